@@ -1,0 +1,225 @@
+#include "app/form1.h"
+#include "ui_form1.h"
+
+#include "app/numberentry.h"
+#include "curves/form2.h"
+#include "curves/form4.h"
+#include "curves/hilbert.h"
+#include "curves/koch.h"
+#include "toolkit/design.h"
+#include "toolkit/messagebox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+#include <cmath>
+
+namespace {
+const QString kKoch = QStringLiteral("Кривая Коха");
+const QString kHilbert = QStringLiteral("Кривая Гильберта");
+const QString kMandelbrot = QStringLiteral("Множество Мандельброта");
+constexpr Colour kStartBackground = 0x00FCEDDC;
+}
+
+Form1::Form1()
+    : ui_(std::make_unique<Ui::Form1>())
+{
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::CustomizeWindowHint);
+    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    ApplyDesign(this);
+    ApplyDesign(ui_->centralwidget);
+
+    connect(ui_->Combo1, &QComboBox::activated, this, &Form1::Combo1Click);
+    connect(ui_->cmdDraw, &QPushButton::clicked, this, &Form1::cmdDrawClick);
+    connect(ui_->cmdClear, &QPushButton::clicked, this, &Form1::ClearCanvas);
+    connect(ui_->mnuNew, &QAction::triggered, this, &Form1::ClearCanvas);
+    connect(ui_->Command3, &QPushButton::clicked, this, &Form1::ExitProgram);
+    connect(ui_->mnuExit, &QAction::triggered, this, &Form1::ExitProgram);
+    connect(ui_->mnuKohOption, &QAction::triggered, this, [this] { OpenDialog(KochDialog()); });
+    connect(ui_->mnuHilbertOption, &QAction::triggered, this, [this] { OpenDialog(HilbertDialog()); });
+
+    Load();
+}
+
+Form1::~Form1()
+{
+    delete form2_;
+    delete form4_;
+}
+
+void Form1::Load()
+{
+    HideAdvice();
+    ui_->Picture1->SetControlSize(Twips(7515), Twips(8150));
+    // The designed outer size is 12000 x 9050 twips; the client keeps the designed
+    // width and room below the menu bar for the whole canvas.
+    setFixedSize(Twips(12000) - 8, ui_->menubar->sizeHint().height() + Twips(8150) + 2 * Twips(120) - 8);
+    setWindowState(Qt::WindowNoState);
+    state_.totalZoom = 0;
+    ui_->mnuMandelbrotOptions->setEnabled(false);
+    ui_->mnuKohOption->setEnabled(false);
+    ui_->mnuHilbertOption->setEnabled(false);
+    ui_->Combo1->addItems({kKoch, kHilbert, kMandelbrot});
+    ui_->Combo1->model()->sort(0);
+    ui_->Combo1->setCurrentIndex(-1);
+    ui_->cmdDraw->setFocus();
+}
+
+void Form1::HideAdvice()
+{
+    ui_->lblAdvice1->hide();
+    ui_->lblAdvice2->hide();
+    ui_->lblAdvice3->hide();
+    ui_->lblAdviсe4->hide();
+    ui_->lblAdvice6->hide();
+    ui_->lblAdvice7->hide();
+}
+
+void Form1::Combo1Click()
+{
+    const QString text = ui_->Combo1->currentText();
+    const auto select = [this](bool koch, bool mandelbrot, bool hilbert, QLabel* advice) {
+        ui_->mnuKohOption->setEnabled(koch);
+        ui_->mnuMandelbrotOptions->setEnabled(mandelbrot);
+        ui_->mnuHilbertOption->setEnabled(hilbert);
+        for (QLabel* label : {ui_->lblAdvice1, ui_->lblAdvice2, ui_->lblAdvice3, ui_->lblAdviсe4, ui_->lblAdvice5,
+                              ui_->lblAdvice6, ui_->lblAdvice7})
+            label->setVisible(label == advice);
+    };
+    if (text == kKoch)
+        select(true, false, false, ui_->lblAdvice1);
+    if (text == kMandelbrot)
+        select(false, true, false, ui_->lblAdvice2);
+    if (text == kHilbert)
+        select(false, false, true, ui_->lblAdvice6);
+}
+
+void Form1::cmdDrawClick()
+{
+    const QString text = ui_->Combo1->currentText();
+    if (text == kKoch)
+        DrawKochBranch();
+    if (text == kHilbert)
+        DrawHilbertBranch();
+    if (text.isEmpty())
+        ShowMessage(this, "Select picture!", MessageIcon::Information, "Volutra's curve");
+}
+
+void Form1::DrawKochBranch()
+{
+    const std::optional<double> order = ReadNumber(KochDialog().OrderText().toStdString());
+    // Anything but a whole order from 1 up would recurse without end; high orders explode.
+    if (!order || (*order != 0 && (*order < 1 || *order > kMaxKochOrder || *order != std::floor(*order)))) {
+        ShowMessage(this, QStringLiteral("Order must be a whole number from 1 to %1!").arg(kMaxKochOrder),
+                    MessageIcon::Error, "Volutra's curves...");
+        return;
+    }
+    Canvas().Cls();
+    state_.kochLevel = *order;
+    if (state_.kochLevel == 0)
+        ShowMessage(this, "Level = 0!", MessageIcon::Error, "Volutra's curves...");
+    else
+        DrawKoch(Canvas(), 0, 560, 470, 470, state_.kochLevel);
+    HideAdvice();
+}
+
+void Form1::DrawHilbertBranch()
+{
+    const std::optional<double> typed = ReadNumber(HilbertDialog().OrderText().toStdString());
+    const std::optional<std::int16_t> order = typed ? RoundToInt16(*typed) : std::nullopt;
+    if (!order) {
+        ShowMessage(this, "Order out of range: -32768 to 32767!", MessageIcon::Error, "Volutra's curve...");
+        return;
+    }
+    if (*order > kMaxHilbertOrder) {
+        ShowMessage(this, QStringLiteral("Order too high: the highest order drawn is %1!").arg(kMaxHilbertOrder),
+                    MessageIcon::Error, "Volutra's curve...");
+        return;
+    }
+    Canvas().Cls();
+    state_.hilbertMargin = 2;
+    state_.hilbertOrder = *order;
+    if (state_.hilbertOrder == 0) {
+        ShowMessage(this, "Level = 0!", MessageIcon::Error, "Volutra's curve...");
+        return;
+    }
+    state_.hilbertSpan = static_cast<float>(std::pow(2.0, state_.hilbertOrder) - 1);
+    state_.hilbertStep = (Canvas().ScaleWidth() - 2 * state_.hilbertMargin) / state_.hilbertSpan;
+    Canvas().Cls();
+    Canvas().SetCurrentX(state_.hilbertMargin);
+    Canvas().SetCurrentY(state_.hilbertMargin);
+    DrawHilbert(Canvas(), state_.hilbertOrder, state_.hilbertStep, 0);
+    HideAdvice();
+}
+
+void Form1::ClearCanvas()
+{
+    Canvas().Cls();
+    Canvas().SetBackColor(kStartBackground);
+}
+
+void Form1::ExitProgram()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    QApplication::quit();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    ExitProgram();
+}
+
+void Form1::OpenDialog(QWidget& dialog)
+{
+    setEnabled(false);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+}
+
+Form2& Form1::KochDialog()
+{
+    if (!form2_)
+        form2_ = new Form2(*this);
+    return *form2_;
+}
+
+Form4& Form1::HilbertDialog()
+{
+    if (!form4_)
+        form4_ = new Form4(*this);
+    return *form4_;
+}
+
+void Form1::ReturnToMainWindow()
+{
+    setEnabled(true);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form1::UnloadDialog(QWidget* dialog)
+{
+    // Called from the dialog's own handlers, so it is destroyed once they return.
+    dialog->hide();
+    dialog->deleteLater();
+    if (dialog == form2_)
+        form2_ = nullptr;
+    if (dialog == form4_)
+        form4_ = nullptr;
+}
+
+CanvasOps& Form1::Canvas()
+{
+    return ui_->Picture1->Canvas();
+}
+
+std::optional<double> Form1::ReadTypedNumber(const QString& text) const
+{
+    return ReadNumber(text.toStdString());
+}

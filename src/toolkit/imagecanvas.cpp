@@ -1,0 +1,93 @@
+#include "toolkit/imagecanvas.h"
+
+#include <cmath>
+
+namespace {
+constexpr Colour kStartBackColor = 0x00FCEDDC;
+constexpr Colour kWindowText = 0x00000000;
+}
+
+ImageCanvas::ImageCanvas(int widthUnits, int heightUnits)
+    : image_(widthUnits, heightUnits, QImage::Format_RGB32), backColor_(kStartBackColor), foreColor_(kWindowText)
+{
+    image_.fill(ToArgb(backColor_));
+}
+
+ImageCanvas::~ImageCanvas() = default;
+
+void ImageCanvas::Resize(int widthUnits, int heightUnits)
+{
+    EndPainting();
+    image_ = QImage(widthUnits, heightUnits, QImage::Format_RGB32);
+    Cls();
+}
+
+const QImage& ImageCanvas::Image()
+{
+    EndPainting();
+    return image_;
+}
+
+void ImageCanvas::EndPainting()
+{
+    painter_.reset();
+}
+
+void ImageCanvas::NotifyChanged()
+{
+    if (changed_)
+        changed_();
+}
+
+void ImageCanvas::Cls()
+{
+    EndPainting();
+    image_.fill(ToArgb(backColor_));
+    currentX_ = 0;
+    currentY_ = 0;
+    NotifyChanged();
+}
+
+void ImageCanvas::Line(float x1, float y1, float x2, float y2)
+{
+    currentX_ = x2;
+    currentY_ = y2;
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return;
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>(&image_);
+        painter_->setPen(QPen(QColor::fromRgb(ToArgb(foreColor_)), 1));
+    }
+    painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    NotifyChanged();
+}
+
+void ImageCanvas::LineStep(float dx, float dy)
+{
+    Line(currentX_, currentY_, currentX_ + dx, currentY_ + dy);
+}
+
+void ImageCanvas::PSet(float x, float y, Colour colour)
+{
+    EndPainting();
+    // Compare before converting: a float far outside int range must not be cast.
+    if (!(x >= -0.5f && x < image_.width() - 0.5f && y >= -0.5f && y < image_.height() - 0.5f))
+        return;
+    const int px = static_cast<int>(std::floor(x + 0.5f));
+    const int py = static_cast<int>(std::floor(y + 0.5f));
+    reinterpret_cast<QRgb*>(image_.scanLine(py))[px] = ToArgb(colour);
+    NotifyChanged();
+}
+
+void ImageCanvas::SetBackColor(Colour colour)
+{
+    backColor_ = colour;
+    Cls();
+}
+
+void ImageCanvas::SetForeColor(Colour colour)
+{
+    foreColor_ = colour;
+    if (painter_)
+        painter_->setPen(QPen(QColor::fromRgb(ToArgb(foreColor_)), 1));
+}

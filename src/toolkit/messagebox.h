@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+enum class MessageIcon { Error, Information };
+
+struct MessageRequest {
+    QString text;
+    MessageIcon icon;
+    QString title;
+};
+
+// A modal box with one OK button; returns when the user has closed it.
+void ShowMessage(QWidget* parent, const QString& text, MessageIcon icon, const QString& title);
+
+// Lets tests answer message boxes: while a handler is set it receives every request
+// instead of a QMessageBox being shown. An empty handler restores the real box.
+void SetMessageHandler(std::function<void(const MessageRequest&)> handler);
