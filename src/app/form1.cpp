@@ -1,11 +1,14 @@
 #include "app/form1.h"
 #include "ui_form1.h"
 
+#include "app/hoverhighlighting.h"
 #include "app/numberentry.h"
 #include "curves/form2.h"
 #include "curves/form4.h"
 #include "curves/hilbert.h"
 #include "curves/koch.h"
+#include "help/form5.h"
+#include "lang/language.h"
 #include "toolkit/design.h"
 #include "toolkit/messagebox.h"
 
@@ -39,6 +42,11 @@ Form1::Form1()
     connect(ui_->mnuExit, &QAction::triggered, this, &Form1::ExitProgram);
     connect(ui_->mnuKohOption, &QAction::triggered, this, [this] { OpenDialog(KochDialog()); });
     connect(ui_->mnuHilbertOption, &QAction::triggered, this, [this] { OpenDialog(HilbertDialog()); });
+    connect(ui_->mnuHelp, &QAction::triggered, this, &Form1::OpenHelp);
+    const WindowLookup lookup = [this](const QString& name) { return WindowByName(name); };
+    connect(ui_->mnuEnglish, &QAction::triggered, this, [lookup] { ApplyLanguage(Language::English, lookup); });
+    connect(ui_->mnuRussian, &QAction::triggered, this, [lookup] { ApplyLanguage(Language::Russian, lookup); });
+    new HoverHighlighting(this);
 
     Load();
 }
@@ -47,6 +55,7 @@ Form1::~Form1()
 {
     delete form2_;
     delete form4_;
+    delete form5_;
 }
 
 void Form1::Load()
@@ -181,6 +190,28 @@ void Form1::OpenDialog(QWidget& dialog)
     dialog.activateWindow();
 }
 
+void Form1::OpenHelp()
+{
+    form5_ = new Form5(*this);
+    OpenDialog(*form5_);
+}
+
+Form5* Form1::HelpWindow() const
+{
+    return form5_;
+}
+
+QWidget* Form1::WindowByName(const QString& name)
+{
+    if (name == QLatin1String("Form1"))
+        return this;
+    if (name == QLatin1String("Form2"))
+        return &KochDialog();
+    if (name == QLatin1String("Form4"))
+        return &HilbertDialog();
+    return nullptr;
+}
+
 Form2& Form1::KochDialog()
 {
     if (!form2_)
@@ -212,6 +243,8 @@ void Form1::UnloadDialog(QWidget* dialog)
         form2_ = nullptr;
     if (dialog == form4_)
         form4_ = nullptr;
+    if (dialog == form5_)
+        form5_ = nullptr;
 }
 
 CanvasOps& Form1::Canvas()

@@ -10,6 +10,7 @@
 
 class Form2;
 class Form4;
+class Form5;
 
 namespace Ui {
 class Form1;
@@ -33,6 +34,8 @@ public:
     // The single instances of the dialogs, created hidden on first use.
     Form2& KochDialog();
     Form4& HilbertDialog();
+    // The Help window while it is open.
+    Form5* HelpWindow() const;
 
     void HideAdvice();
 
@@ -55,9 +58,12 @@ private:
     void ClearCanvas();
     void ExitProgram();
     void OpenDialog(QWidget& dialog);
+    void OpenHelp();
+    QWidget* WindowByName(const QString& name);
 
     std::unique_ptr<Ui::Form1> ui_;
     MainWindowState state_;
     QPointer<Form2> form2_;
     QPointer<Form4> form4_;
+    QPointer<Form5> form5_;
 };

@@ -1,0 +1,8 @@
+#include "app/hoverhighlighting.h"
+
+#include <QMainWindow>
+
+HoverHighlighting::HoverHighlighting(QMainWindow* form1)
+    : QObject(form1)
+{
+}

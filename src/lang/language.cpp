@@ -1,0 +1,5 @@
+#include "lang/language.h"
+
+void ApplyLanguage(Language, const WindowLookup&)
+{
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// Escape-time iteration counts of the Mandelbrot set over a grid of points.
+//
+// The grid has columns 0..gridWidth and rows 0..gridHeight. Point (i, j) stands for
+//   cx = ((i - gridWidth / 2.0) / 100) * viewScale - offsetX
+//   cy = ((j - gridHeight / 2.0) / 100) * viewScale - offsetY
+// evaluated in double in exactly that order. Its count is the result of
+//   zx = zy = 0; iteration = 0;
+//   while (zx*zx + zy*zy < 9 && iteration < maxIterations) {
+//       zxOld = zx; zyOld = zy;
+//       zx = zxOld*zxOld - zyOld*zyOld + cx;
+//       zy = (2*zxOld)*zyOld + cy;
+//       ++iteration;
+//   }
+// in plain IEEE double arithmetic without fused multiply-add. A maxIterations of 0 or
+// less gives 0 everywhere. Every engine returns exactly these counts, bit for bit.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+struct MandelbrotView {
+    double viewScale = 0;
+    double offsetX = 0;
+    double offsetY = 0;
+};
+
+// Points each shortcut of the Fast engine settled (at maxIterations) without iterating to the limit.
+struct ShortcutStats {
+    std::atomic<long long> cardioid{0};  // inside the main cardioid
+    std::atomic<long long> bulb{0};      // inside the period-2 bulb
+    std::atomic<long long> periodic{0};  // orbit returned exactly to an earlier value
+};
+
+enum class EngineKind {
+    Reference,  // the loop above, point by point, on the calling thread only
+    Simd,       // vectorised, no shortcuts
+    Fast,       // vectorised with exact shortcuts; the default
+};
+
+struct EngineJob {
+    MandelbrotView view;
+    int gridWidth = 640;   // >= 0
+    int gridHeight = 640;  // >= 0
+    std::int32_t maxIterations = 0;
+    // (gridWidth+1)*(gridHeight+1) counts, column-major: counts[i*(gridHeight+1)+j].
+    std::int32_t* counts = nullptr;
+    int threads = 0;  // 0: std::thread::hardware_concurrency(); Reference always uses one
+    // When it becomes true the engines stop soon. A column is written to counts as a whole
+    // when it is finished, so columns not reported through columnDone are left unwritten.
+    const std::atomic<bool>* cancel = nullptr;
+    // May be empty. Called once per finished column, after the column is in counts,
+    // from worker threads (several at once); it must not throw.
+    std::function<void(int column)> columnDone;
+    ShortcutStats* stats = nullptr;  // may be null; counts are added to it
+};
+
+// Blocks until every column is done or the job was cancelled.
+// Throws std::invalid_argument for a negative grid size or null counts.
+void ComputeIterations(EngineKind kind, const EngineJob& job);
+
+// The count of one point by the loop above; the Reference engine is this, column by column.
+std::int32_t ReferenceIterations(const MandelbrotView& view, int i, int j, int gridWidth, int gridHeight,
+                                 std::int32_t maxIterations);
