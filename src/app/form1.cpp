@@ -9,11 +9,17 @@
 #include "curves/koch.h"
 #include "help/form5.h"
 #include "lang/language.h"
+#include "mandelbrot/form3.h"
+#include "mandelbrot/palette.h"
+#include "mandelbrot/renderer.h"
+#include "mandelbrot/zoom.h"
 #include "toolkit/design.h"
 #include "toolkit/messagebox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QProgressBar>
 
 #include <cmath>
 
@@ -42,6 +48,8 @@ Form1::Form1()
     connect(ui_->mnuExit, &QAction::triggered, this, &Form1::ExitProgram);
     connect(ui_->mnuKohOption, &QAction::triggered, this, [this] { OpenDialog(KochDialog()); });
     connect(ui_->mnuHilbertOption, &QAction::triggered, this, [this] { OpenDialog(HilbertDialog()); });
+    connect(ui_->mnuMandelbrotOptions, &QAction::triggered, this, [this] { OpenDialog(MandelbrotDialog()); });
+    connect(ui_->Picture1, &PictureBox::MouseDown, this, &Form1::Picture1MouseDown);
     connect(ui_->mnuHelp, &QAction::triggered, this, &Form1::OpenHelp);
     const WindowLookup lookup = [this](const QString& name) { return WindowByName(name); };
     connect(ui_->mnuEnglish, &QAction::triggered, this, [lookup] { ApplyLanguage(Language::English, lookup); });
@@ -54,6 +62,7 @@ Form1::Form1()
 Form1::~Form1()
 {
     delete form2_;
+    delete form3_;
     delete form4_;
     delete form5_;
 }
@@ -67,6 +76,13 @@ void Form1::Load()
     setFixedSize(Twips(12000) - 8, ui_->menubar->sizeHint().height() + Twips(8150) + 2 * Twips(120) - 8);
     setWindowState(Qt::WindowNoState);
     state_.totalZoom = 0;
+    state_.palette.assign(kPaletteSize, 0);
+    renderProgress_ = new QProgressBar(ui_->Picture1);
+    renderProgress_->setObjectName("renderProgress");
+    renderProgress_->setRange(0, 1000);
+    renderProgress_->setTextVisible(false);
+    renderProgress_->setGeometry(8, ui_->Picture1->height() - 16, ui_->Picture1->width() - 16, 8);
+    renderProgress_->hide();
     ui_->mnuMandelbrotOptions->setEnabled(false);
     ui_->mnuKohOption->setEnabled(false);
     ui_->mnuHilbertOption->setEnabled(false);
@@ -110,6 +126,8 @@ void Form1::cmdDrawClick()
     const QString text = ui_->Combo1->currentText();
     if (text == kKoch)
         DrawKochBranch();
+    if (text == kMandelbrot)
+        DrawMandelbrotBranch();
     if (text == kHilbert)
         DrawHilbertBranch();
     if (text.isEmpty())
@@ -163,6 +181,102 @@ void Form1::DrawHilbertBranch()
     HideAdvice();
 }
 
+void Form1::DrawMandelbrotBranch()
+{
+    const std::optional<std::int32_t> count = ReadInt32(MandelbrotDialog().CountColorsText().toStdString());
+    if (!count || *count > kMaxColourCount) {
+        ShowMessage(this, QStringLiteral("Count Color too large: at most %1!").arg(kMaxColourCount), MessageIcon::Error,
+                    "Volutra's curve...");
+        return;
+    }
+    Canvas().Cls();
+    state_.viewScale = 0.5;
+    state_.gridWidth = 640;
+    state_.gridHeight = 640;
+    state_.redStep = 19;
+    state_.greenStep = 5;
+    state_.blueStep = 11;
+    state_.colourCount = *count;
+    if (state_.colourCount == 0) {
+        ShowMessage(this, "Count Color = 0!", MessageIcon::Error, "Volutra's curve...");
+        return;
+    }
+    state_.maxIterations = state_.colourCount;
+    state_.paletteIndex = BuildPalette(state_.palette.data(), state_.colourCount, state_.redStep, state_.greenStep,
+                                       state_.blueStep);
+    state_.offsetX = 0.5;
+    state_.offsetY = -0.2;
+    state_.zoomBase = 0.5;
+    RenderMandelbrot();
+    HideAdvice();
+}
+
+void Form1::RenderMandelbrot()
+{
+    MandelbrotDialog().SetCountColorsEnabled(false);
+    QElapsedTimer clock; // monotonic: a render across midnight or a clock change still reads right
+    clock.start();
+    RenderRequest request;
+    request.view = {state_.viewScale, state_.offsetX, state_.offsetY};
+    request.gridWidth = state_.gridWidth;
+    request.gridHeight = state_.gridHeight;
+    request.maxIterations = state_.maxIterations;
+    request.palette = state_.palette.data();
+    rendering_ = true;
+    RenderGrid(Canvas(), request,
+               [this, &clock](double fraction) {
+                   // Only renders that take longer than a moment show their progress.
+                   if (clock.elapsed() < 300)
+                       return;
+                   renderProgress_->setValue(static_cast<int>(fraction * 1000));
+                   renderProgress_->show();
+               },
+               &cancelRender_);
+    rendering_ = false;
+    renderProgress_->hide();
+    const qint64 elapsedMs = clock.elapsed();
+    if (form3_)
+        form3_->SetCountColorsEnabled(true);
+    ui_->txt->setText(QString::number((elapsedMs + 500) / 1000) + " sec.");
+    ui_->lblAdvice2->hide();
+    ui_->lblAdvice1->hide();
+    ui_->lblAdvice3->show();
+    ui_->lblAdviсe4->hide();
+    ui_->lblAdvice6->hide();
+    ui_->lblAdvice7->hide();
+}
+
+void Form1::Picture1MouseDown(int button, float x, float y)
+{
+    const std::optional<std::int16_t> factor = ReadInt16(MandelbrotDialog().ZoomText().toStdString());
+    if (!factor) {
+        ShowMessage(this, "z00m out of range: -32768 to 32767!", MessageIcon::Error, "Volutra's curve...");
+        return;
+    }
+    state_.zoomFactor = *factor;
+    // Before a Mandelbrot Draw has set up a view there is nothing to zoom.
+    if ((button != 1 && button != 2) || state_.zoomFactor == 0 || state_.zoomBase == 0)
+        return;
+    const ZoomState current{{state_.viewScale, state_.offsetX, state_.offsetY}, state_.totalZoom};
+    const auto outcome = ZoomAt(current, state_.zoomBase, state_.gridWidth, state_.gridHeight, button,
+                                state_.zoomFactor, x, y);
+    if (const auto* refusal = std::get_if<ZoomRefusal>(&outcome)) {
+        ShowMessage(this,
+                    *refusal == ZoomRefusal::TotalOutOfRange
+                        ? QStringLiteral("Total z00m out of range: -32768 to 32767!")
+                        : QStringLiteral("z00m refused: the view would leave the range of double numbers!"),
+                    MessageIcon::Error, "Volutra's curve...");
+        return;
+    }
+    const ZoomState& next = std::get<ZoomState>(outcome);
+    state_.totalZoom = next.totalZoom;
+    state_.viewScale = next.view.viewScale;
+    state_.offsetX = next.view.offsetX;
+    state_.offsetY = next.view.offsetY;
+    RenderMandelbrot();
+    ui_->z00m->setText("x" + QString::number(state_.totalZoom));
+}
+
 void Form1::ClearCanvas()
 {
     Canvas().Cls();
@@ -171,6 +285,8 @@ void Form1::ClearCanvas()
 
 void Form1::ExitProgram()
 {
+    if (rendering_)
+        cancelRender_.store(true);
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
     QApplication::quit();
@@ -207,6 +323,8 @@ QWidget* Form1::WindowByName(const QString& name)
         return this;
     if (name == QLatin1String("Form2"))
         return &KochDialog();
+    if (name == QLatin1String("Form3"))
+        return &MandelbrotDialog();
     if (name == QLatin1String("Form4"))
         return &HilbertDialog();
     return nullptr;
@@ -217,6 +335,13 @@ Form2& Form1::KochDialog()
     if (!form2_)
         form2_ = new Form2(*this);
     return *form2_;
+}
+
+Form3& Form1::MandelbrotDialog()
+{
+    if (!form3_)
+        form3_ = new Form3(*this);
+    return *form3_;
 }
 
 Form4& Form1::HilbertDialog()
@@ -241,6 +366,8 @@ void Form1::UnloadDialog(QWidget* dialog)
     dialog->deleteLater();
     if (dialog == form2_)
         form2_ = nullptr;
+    if (dialog == form3_)
+        form3_ = nullptr;
     if (dialog == form4_)
         form4_ = nullptr;
     if (dialog == form5_)

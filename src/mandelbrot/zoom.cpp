@@ -1,0 +1,47 @@
+#include "mandelbrot/zoom.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+// The grid formulas are linear in the column and row, so their extremes are at the corners.
+bool GridStaysFinite(const MandelbrotView& view, int gridWidth, int gridHeight)
+{
+    for (const int i : {0, gridWidth}) {
+        const double cx = ((i - gridWidth / 2.0) / 100) * view.viewScale - view.offsetX;
+        if (!std::isfinite(cx))
+            return false;
+    }
+    for (const int j : {0, gridHeight}) {
+        const double cy = ((j - gridHeight / 2.0) / 100) * view.viewScale - view.offsetY;
+        if (!std::isfinite(cy))
+            return false;
+    }
+    return true;
+}
+}
+
+std::variant<ZoomState, ZoomRefusal> ZoomAt(const ZoomState& current, double zoomBase, int gridWidth, int gridHeight,
+                                            int button, std::int16_t zoomFactor, float x, float y)
+{
+    const int sign = button == 1 ? 1 : -1;
+    const int total = current.totalZoom + sign * zoomFactor;
+    if (total < std::numeric_limits<std::int16_t>::min() || total > std::numeric_limits<std::int16_t>::max())
+        return ZoomRefusal::TotalOutOfRange;
+
+    ZoomState next;
+    next.totalZoom = static_cast<std::int16_t>(total);
+    const MandelbrotView& view = current.view;
+    next.view.offsetX = view.offsetX - ((x - gridWidth / 2.0) / 100) * view.viewScale;
+    next.view.offsetY = view.offsetY - ((y - gridHeight / 2.0) / 100) * view.viewScale;
+    if (button == 1)
+        next.view.viewScale = (zoomBase * view.viewScale) / zoomFactor;
+    else
+        next.view.viewScale = (view.viewScale / zoomBase) * zoomFactor;
+
+    // A scale that underflows to zero or below the normal range collapses the view for good.
+    if (!std::isnormal(next.view.viewScale) || !std::isfinite(next.view.offsetX)
+        || !std::isfinite(next.view.offsetY) || !GridStaysFinite(next.view, gridWidth, gridHeight))
+        return ZoomRefusal::ViewOutOfRange;
+    return next;
+}
