@@ -1,0 +1,213 @@
+// Renders pictures without a window and prints how long each run took, with a checksum of
+// the result so that runs of different engines can be compared.
+
+#include "mandelbrot/engine.h"
+#include "mandelbrot/engine_internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kGridSize = 640;  // the program's grid: 641 x 641 points
+
+struct Options {
+    EngineKind engine = EngineKind::Fast;
+    engine_detail::VectorIsa isa = engine_detail::VectorIsa::Auto;
+    std::int32_t count = 1000;
+    MandelbrotView view{0.5, 0.5, -0.2};
+    int threads = 0;  // 0: all hardware threads
+    int repeat = 1;
+};
+
+void PrintUsage()
+{
+    std::fputs("usage: volutra-bench [--engine reference|simd|fast] [--count N] [--view SCALE OFFX OFFY]\n"
+               "                     [--threads N] [--repeat K] [--isa auto|avx2|sse2]\n",
+               stderr);
+}
+
+const char* EngineName(EngineKind kind)
+{
+    switch (kind) {
+    case EngineKind::Reference:
+        return "reference";
+    case EngineKind::Simd:
+        return "simd";
+    case EngineKind::Fast:
+        return "fast";
+    }
+    return "?";
+}
+
+std::optional<long long> ParseInteger(const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseDouble(const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+// Fills options from the command line; false on anything it does not understand.
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int a = 1; a < argc; ++a) {
+        const std::string_view arg = argv[a];
+        auto value = [&](int n) -> char** {
+            if (a + n >= argc)
+                return nullptr;
+            char** first = argv + a + 1;
+            a += n;
+            return first;
+        };
+        if (arg == "--engine") {
+            char** v = value(1);
+            if (!v)
+                return false;
+            const std::string_view name = v[0];
+            if (name == "reference")
+                options.engine = EngineKind::Reference;
+            else if (name == "simd")
+                options.engine = EngineKind::Simd;
+            else if (name == "fast")
+                options.engine = EngineKind::Fast;
+            else
+                return false;
+        } else if (arg == "--isa") {
+            char** v = value(1);
+            if (!v)
+                return false;
+            const std::string_view name = v[0];
+            if (name == "auto")
+                options.isa = engine_detail::VectorIsa::Auto;
+            else if (name == "avx2")
+                options.isa = engine_detail::VectorIsa::Avx2;
+            else if (name == "sse2")
+                options.isa = engine_detail::VectorIsa::Sse2;
+            else
+                return false;
+        } else if (arg == "--count") {
+            char** v = value(1);
+            const auto n = v ? ParseInteger(v[0]) : std::nullopt;
+            if (!n || *n < INT32_MIN || *n > INT32_MAX)
+                return false;
+            options.count = static_cast<std::int32_t>(*n);
+        } else if (arg == "--view") {
+            char** v = value(3);
+            if (!v)
+                return false;
+            const auto scale = ParseDouble(v[0]);
+            const auto offX = ParseDouble(v[1]);
+            const auto offY = ParseDouble(v[2]);
+            if (!scale || !offX || !offY)
+                return false;
+            options.view = {*scale, *offX, *offY};
+        } else if (arg == "--threads") {
+            char** v = value(1);
+            const auto n = v ? ParseInteger(v[0]) : std::nullopt;
+            if (!n || *n < 1 || *n > 4096)
+                return false;
+            options.threads = static_cast<int>(*n);
+        } else if (arg == "--repeat") {
+            char** v = value(1);
+            const auto n = v ? ParseInteger(v[0]) : std::nullopt;
+            if (!n || *n < 1 || *n > 1000000)
+                return false;
+            options.repeat = static_cast<int>(*n);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// 64-bit FNV-1a over the counts in column order, each as 4 little-endian bytes.
+std::uint64_t Checksum(const std::vector<std::int32_t>& counts)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const std::int32_t count : counts) {
+        const auto bits = static_cast<std::uint32_t>(count);
+        for (int byte = 0; byte < 4; ++byte) {
+            hash ^= (bits >> (8 * byte)) & 0xFFu;
+            hash *= 0x100000001b3ULL;
+        }
+    }
+    return hash;
+}
+
+int RunMandelbrot(const Options& options)
+{
+    const int threads = options.engine == EngineKind::Reference ? 1
+                        : options.threads > 0                  ? options.threads
+                                                               : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(kGridSize + 1) * (kGridSize + 1));
+    for (int run = 0; run < options.repeat; ++run) {
+        ShortcutStats stats;
+        EngineJob job;
+        job.view = options.view;
+        job.gridWidth = kGridSize;
+        job.gridHeight = kGridSize;
+        job.maxIterations = options.count;
+        job.counts = counts.data();
+        job.threads = threads;
+        job.stats = &stats;
+
+        const auto start = std::chrono::steady_clock::now();
+        engine_detail::ComputeIterations(options.engine, job, options.isa);
+        const auto end = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+
+        std::printf("engine=%s threads=%d count=%" PRId32 " scale=%.17g offx=%.17g offy=%.17g ms=%.3f checksum=%016" PRIx64 "\n",
+                    EngineName(options.engine), threads, options.count, options.view.viewScale, options.view.offsetX,
+                    options.view.offsetY, ms, Checksum(counts));
+        if (options.engine == EngineKind::Fast)
+            std::printf("# shortcuts cardioid=%lld bulb=%lld periodic=%lld\n", stats.cardioid.load(), stats.bulb.load(),
+                        stats.periodic.load());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// One picture kind per run; the options say which.
+int Run(const Options& options) { return RunMandelbrot(options); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        PrintUsage();
+        return 2;
+    }
+    try {
+        return Run(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "volutra-bench: %s\n", e.what());
+        return 1;
+    }
+}

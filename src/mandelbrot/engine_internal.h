@@ -1,0 +1,61 @@
+#pragma once
+
+// Internals of the engines, shared by engine.cpp, the per-instruction-set kernels and the
+// engine tests. Declarations only: the AVX2 kernel includes this, and any inline code here
+// would be built with -mavx2 there and could be picked by the linker for baseline callers.
+
+#include "mandelbrot/engine.h"
+
+#include <cstdint>
+
+namespace engine_detail {
+
+enum class VectorIsa { Auto, Sse2, Avx2 };
+
+bool CpuHasAvx2();
+
+// ComputeIterations on a chosen instruction set (Auto: AVX2 when the CPU has it). Reference
+// ignores isa. Throws std::runtime_error for Avx2 on a CPU without it.
+void ComputeIterations(EngineKind kind, const EngineJob& job, VectorIsa isa);
+
+// True only well inside the main cardioid (attracting fixed point with multiplier |m| <= 0.999)
+// or the period-2 bulb (attracting 2-cycle, |m| <= 0.999). There the plain loop never escapes:
+// boundary points, where rounding could matter and convergence is slow, are left to iterate.
+bool InCardioidShortcut(double cx, double cy);
+bool InBulbShortcut(double cx, double cy);
+
+// Lanes of the widest kernel and the column buffers a kernel thread needs: every lane can hold a
+// point of a different unfinished column, plus the column being handed out.
+constexpr int kMaxLanes = 32;
+constexpr int kColumnSlots = kMaxLanes + 1;
+
+struct KernelTask {
+    const double* cx;  // per column, by the formula in engine.h
+    const double* cy;  // per row
+    int rows;          // gridHeight + 1
+    std::int32_t maxIterations;
+    bool periodicity;  // exact periodicity detection (only with maxIterations >= 1)
+};
+
+// How a kernel thread gets columns and hands them back; implemented in engine.cpp.
+class ColumnFeed {
+public:
+    // The next column to compute, or -1 when none is left or the job is cancelled. Writes the
+    // counts the shortcuts settled into values[row] and the rows left to iterate, in order,
+    // into pending[0..pendingCount).
+    virtual int TakeColumn(std::int32_t* values, int* pending, int& pendingCount) = 0;
+    // values holds the whole column.
+    virtual void FinishColumn(int column, const std::int32_t* values) = 0;
+    virtual bool Cancelled() const = 0;
+
+protected:
+    ~ColumnFeed() = default;
+};
+
+// Runs one kernel thread until the feed is exhausted or cancelled. slotValues holds
+// kColumnSlots * task.rows counts, pending task.rows rows. Returns the points settled by
+// periodicity detection.
+long long RunKernelAvx2(const KernelTask& task, ColumnFeed& feed, std::int32_t* slotValues, int* pending);
+long long RunKernelSse2(const KernelTask& task, ColumnFeed& feed, std::int32_t* slotValues, int* pending);
+
+}  // namespace engine_detail
