@@ -1,6 +1,7 @@
 #include "curves/form2.h"
 #include "ui_form2.h"
 
+#include "toolkit/design.h"
 #include "toolkit/messagebox.h"
 
 Form2::Form2(DialogHost& host)
@@ -9,6 +10,7 @@ Form2::Form2(DialogHost& host)
     setWindowFlags(Qt::Tool | Qt::WindowCloseButtonHint);
     ui_->setupUi(this);
     Connect(ui_->Text1, ui_->BackgroundOptionKoha, ui_->PictureOptionKoha, ui_->KohaCmdOK, ui_->KohaCmdCancel);
+    PlaceClientArea(this, 5730, 3705);
 }
 
 Form2::~Form2() = default;

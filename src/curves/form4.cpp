@@ -2,6 +2,7 @@
 #include "ui_form4.h"
 
 #include "toolkit/dialoghost.h"
+#include "toolkit/design.h"
 #include "toolkit/messagebox.h"
 
 Form4::Form4(DialogHost& host)
@@ -10,6 +11,7 @@ Form4::Form4(DialogHost& host)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ui_->setupUi(this);
     Connect(ui_->Text1, ui_->BackgroundOptionHilbert, ui_->PictureOptionHilbert, ui_->HilbertCmdOK, ui_->HilbertCmdCancel);
+    PlaceClientArea(this, 5490, 3165);
 }
 
 Form4::~Form4() = default;

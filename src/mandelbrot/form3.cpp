@@ -13,6 +13,7 @@ Form3::Form3(DialogHost& host)
     ui_->setupUi(this);
     ApplyDesign(this);
     setFixedSize(size());
+    PlaceClientArea(this, 5010, 2970);
     connect(ui_->cmdMandelbrotOK, &QPushButton::clicked, this, &Form3::cmdMandelbrotOKClick);
     ui_->cmdMandelbrotOK->setFocus();
 }

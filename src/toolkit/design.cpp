@@ -64,6 +64,11 @@ void ApplyDesign(QWidget* root)
         ApplyOne(child);
 }
 
+void PlaceClientArea(QWidget* window, int leftTwips, int topTwips)
+{
+    window->setGeometry(Twips(leftTwips), Twips(topTwips), window->width(), window->height());
+}
+
 void SetBackColor(QWidget* widget, Colour colour)
 {
     const QPalette::ColorRole role = BackgroundRole(widget);

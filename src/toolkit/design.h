@@ -17,5 +17,8 @@ void SetForeColor(QWidget* widget, Colour colour);
 Colour BackColorOf(const QWidget* widget);
 Colour ForeColorOf(const QWidget* widget);
 
+// Puts a window's client area at the designed place on the screen, given in twips.
+void PlaceClientArea(QWidget* window, int leftTwips, int topTwips);
+
 // Twips (1/1440 inch) to logical pixels at 96 dots per inch.
 constexpr int Twips(int twips) { return (twips + 7) / 15; }
