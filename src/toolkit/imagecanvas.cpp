@@ -1,10 +1,13 @@
 #include "toolkit/imagecanvas.h"
 
+#include <QPainter>
+
 #include <cmath>
 
 namespace {
 constexpr Colour kStartBackColor = 0x00FCEDDC;
 constexpr Colour kWindowText = 0x00000000;
+constexpr std::size_t kLineBatch = 4096;
 }
 
 ImageCanvas::ImageCanvas(int widthUnits, int heightUnits)
@@ -17,31 +20,43 @@ ImageCanvas::~ImageCanvas() = default;
 
 void ImageCanvas::Resize(int widthUnits, int heightUnits)
 {
-    EndPainting();
+    pendingLines_.clear();
     image_ = QImage(widthUnits, heightUnits, QImage::Format_RGB32);
     Cls();
 }
 
 const QImage& ImageCanvas::Image()
 {
-    EndPainting();
+    FlushLines();
+    changedSinceImage_ = false;
     return image_;
 }
 
-void ImageCanvas::EndPainting()
+void ImageCanvas::FlushLines()
 {
-    painter_.reset();
+    if (pendingLines_.empty())
+        return;
+    QPainter painter(&image_);
+    QPen pen(QColor::fromRgb(ToArgb(foreColor_)), 1);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawLines(pendingLines_.data(), static_cast<int>(pendingLines_.size()));
+    pendingLines_.clear();
 }
 
 void ImageCanvas::NotifyChanged()
 {
+    if (changedSinceImage_)
+        return;
+    changedSinceImage_ = true;
     if (changed_)
         changed_();
 }
 
 void ImageCanvas::Cls()
 {
-    EndPainting();
+    pendingLines_.clear();
     image_.fill(ToArgb(backColor_));
     currentX_ = 0;
     currentY_ = 0;
@@ -54,11 +69,9 @@ void ImageCanvas::Line(float x1, float y1, float x2, float y2)
     currentY_ = y2;
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
         return;
-    if (!painter_) {
-        painter_ = std::make_unique<QPainter>(&image_);
-        painter_->setPen(QPen(QColor::fromRgb(ToArgb(foreColor_)), 1));
-    }
-    painter_->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    pendingLines_.emplace_back(x1, y1, x2, y2);
+    if (pendingLines_.size() >= kLineBatch)
+        FlushLines();
     NotifyChanged();
 }
 
@@ -69,7 +82,7 @@ void ImageCanvas::LineStep(float dx, float dy)
 
 void ImageCanvas::PSet(float x, float y, Colour colour)
 {
-    EndPainting();
+    FlushLines();
     // Compare before converting: a float far outside int range must not be cast.
     if (!(x >= -0.5f && x < image_.width() - 0.5f && y >= -0.5f && y < image_.height() - 0.5f))
         return;
@@ -87,7 +100,7 @@ void ImageCanvas::SetBackColor(Colour colour)
 
 void ImageCanvas::SetForeColor(Colour colour)
 {
+    // Lines drawn so far keep the colour they were drawn in.
+    FlushLines();
     foreColor_ = colour;
-    if (painter_)
-        painter_->setPen(QPen(QColor::fromRgb(ToArgb(foreColor_)), 1));
 }

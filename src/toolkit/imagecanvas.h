@@ -3,10 +3,10 @@
 #include "toolkit/canvasops.h"
 
 #include <QImage>
-#include <QPainter>
+#include <QLineF>
 
 #include <functional>
-#include <memory>
+#include <vector>
 
 // A canvas that draws into an image it owns, one pixel per canvas unit.
 class ImageCanvas final : public CanvasOps {
@@ -14,7 +14,8 @@ public:
     ImageCanvas(int widthUnits, int heightUnits);
     ~ImageCanvas() override;
 
-    // Called after every change of the drawing, so that a view can schedule a repaint.
+    // Called when the drawing changes after the last Image(), so that a view can schedule
+    // a repaint.
     void SetChangedCallback(std::function<void()> callback) { changed_ = std::move(callback); }
 
     // Gives the drawing a new size in units, erased to the background colour.
@@ -38,12 +39,13 @@ public:
     void SetForeColor(Colour colour) override;
 
 private:
-    void EndPainting();
+    void FlushLines();
     void NotifyChanged();
 
     QImage image_;
-    // Kept open across consecutive lines: opening a painter per line would dominate a curve's time.
-    std::unique_ptr<QPainter> painter_;
+    // Lines wait here and are painted in batches: a painter per line would dominate a curve's time.
+    std::vector<QLineF> pendingLines_;
+    bool changedSinceImage_ = false;
     float currentX_ = 0;
     float currentY_ = 0;
     Colour backColor_;
