@@ -1,6 +1,7 @@
 #include "mandelbrot/engine.h"
 
 #include "mandelbrot/engine_internal.h"
+#include "mandelbrot/engine_shortcuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +32,17 @@ namespace engine_detail {
 
 namespace {
 
-// Multiplier bound for the shortcuts: 1 - 1e-3 keeps clear of the boundary, where the
-// attraction is too weak for the argument to be safe and convergence would be slow anyway.
-constexpr double kMultiplierBound = 0.999;
+// The shortcut formulas on one double at a time, for InCardioidShortcut and InBulbShortcut.
+struct ScalarOps {
+    using V = double;
+    using M = bool;
+    static V Set1(double x) { return x; }
+    static V Add(V a, V b) { return a + b; }
+    static V Sub(V a, V b) { return a - b; }
+    static V Mul(V a, V b) { return a * b; }
+    static V Sqrt(V a) { return std::sqrt(a); }
+    static M Lt(V a, V b) { return a < b; }
+};
 
 bool CheckedCpuHasAvx2()
 {
@@ -68,45 +77,14 @@ void RunReference(const EngineJob& job)
 // Columns handed out to kernel threads by an atomic counter.
 class SharedFeed final : public ColumnFeed {
 public:
-    SharedFeed(const EngineJob& job, const double* cx, const double* cy, bool shortcuts)
-        : job_(job), cx_(cx), cy_(cy), rows_(job.gridHeight + 1), columns_(job.gridWidth + 1), shortcuts_(shortcuts)
-    {
-    }
+    explicit SharedFeed(const EngineJob& job) : job_(job), rows_(job.gridHeight + 1), columns_(job.gridWidth + 1) {}
 
-    int TakeColumn(std::int32_t* values, int* pending, int& pendingCount) override
+    int TakeColumn() override
     {
         if (Cancelled())
             return -1;
         const int column = next_.fetch_add(1, std::memory_order_relaxed);
-        if (column >= columns_)
-            return -1;
-        const double x = cx_[column];
-        // Bounding boxes of the cardioid and the bulb spare most points the exact tests.
-        const bool cardioidColumn = shortcuts_ && x >= -0.76 && x <= 0.38;
-        const bool bulbColumn = shortcuts_ && x >= -1.26 && x <= -0.74;
-        long long cardioid = 0;
-        long long bulb = 0;
-        int count = 0;
-        for (int j = 0; j < rows_; ++j) {
-            const double y = cy_[j];
-            if (cardioidColumn && std::fabs(y) <= 0.66 && InCardioidShortcut(x, y)) {
-                values[j] = job_.maxIterations;
-                ++cardioid;
-            } else if (bulbColumn && std::fabs(y) <= 0.26 && InBulbShortcut(x, y)) {
-                values[j] = job_.maxIterations;
-                ++bulb;
-            } else {
-                pending[count++] = j;
-            }
-        }
-        pendingCount = count;
-        if (job_.stats) {
-            if (cardioid)
-                job_.stats->cardioid.fetch_add(cardioid, std::memory_order_relaxed);
-            if (bulb)
-                job_.stats->bulb.fetch_add(bulb, std::memory_order_relaxed);
-        }
-        return column;
+        return column < columns_ ? column : -1;
     }
 
     void FinishColumn(int column, const std::int32_t* values) override
@@ -120,11 +98,8 @@ public:
 
 private:
     const EngineJob& job_;
-    const double* cx_;
-    const double* cy_;
     const int rows_;
     const int columns_;
-    const bool shortcuts_;
     std::atomic<int> next_{0};
 };
 
@@ -134,7 +109,7 @@ void RunVectorised(const EngineJob& job, bool shortcuts, VectorIsa isa)
     const int rows = job.gridHeight + 1;
     // The same formula as ReferenceIterations, once per column and once per row.
     std::vector<double> cx(columns);
-    std::vector<double> cy(rows);
+    std::vector<double> cy((rows + kMaxLanes - 1) / kMaxLanes * kMaxLanes, 0.0);
     for (int i = 0; i < columns; ++i)
         cx[i] = ((i - job.gridWidth / 2.0) / 100) * job.view.viewScale - job.view.offsetX;
     for (int j = 0; j < rows; ++j)
@@ -142,15 +117,20 @@ void RunVectorised(const EngineJob& job, bool shortcuts, VectorIsa isa)
 
     shortcuts = shortcuts && job.maxIterations >= 1;
     const KernelTask task{cx.data(), cy.data(), rows, job.maxIterations, shortcuts};
-    SharedFeed feed(job, cx.data(), cy.data(), shortcuts);
+    SharedFeed feed(job);
     const auto kernel = isa == VectorIsa::Avx2 ? RunKernelAvx2 : RunKernelSse2;
 
-    std::atomic<long long> periodic{0};
+    std::atomic<long long> cardioid{0}, bulb{0}, periodic{0};
     auto work = [&] {
         std::vector<std::int32_t> slotValues(static_cast<std::size_t>(kColumnSlots) * rows);
-        std::vector<int> pending(rows);
-        const long long settled = kernel(task, feed, slotValues.data(), pending.data());
-        periodic.fetch_add(settled, std::memory_order_relaxed);
+        std::vector<int> pendingRows(rows);
+        std::vector<double> pendingState(3 * static_cast<std::size_t>(rows));
+        const KernelScratch scratch{slotValues.data(), pendingRows.data(), pendingState.data(),
+                                    pendingState.data() + rows, pendingState.data() + 2 * rows};
+        const KernelCounts counts = kernel(task, feed, scratch);
+        cardioid += counts.cardioid;
+        bulb += counts.bulb;
+        periodic += counts.periodic;
     };
 
     int threads = job.threads > 0 ? job.threads : static_cast<int>(std::thread::hardware_concurrency());
@@ -162,8 +142,11 @@ void RunVectorised(const EngineJob& job, bool shortcuts, VectorIsa isa)
     work();
     helpers.clear();  // joins
 
-    if (job.stats)
-        job.stats->periodic.fetch_add(periodic.load(), std::memory_order_relaxed);
+    if (job.stats) {
+        job.stats->cardioid += cardioid;
+        job.stats->bulb += bulb;
+        job.stats->periodic += periodic;
+    }
 }
 
 }  // namespace
@@ -174,24 +157,9 @@ bool CpuHasAvx2()
     return has;
 }
 
-bool InCardioidShortcut(double cx, double cy)
-{
-    // The fixed point's multiplier is m = 1 - w with w = sqrt(1 - 4c), Re w >= 0, so
-    // |m|^2 = 1 - 2 Re w + |u| with u = 1 - 4c, |w|^2 = |u| and Re w = sqrt((|u| + Re u) / 2).
-    const double ux = 1 - 4 * cx;
-    const double uy = -4 * cy;
-    const double modU = std::sqrt(ux * ux + uy * uy);
-    const double reW = std::sqrt((modU + ux) / 2);
-    return 1 + modU - 2 * reW < kMultiplierBound * kMultiplierBound;
-}
+bool InCardioidShortcut(double cx, double cy) { return CardioidShortcut<ScalarOps>(cx, cy); }
 
-bool InBulbShortcut(double cx, double cy)
-{
-    // The 2-cycle's multiplier is 4(c + 1).
-    const double x = cx + 1;
-    constexpr double radius = kMultiplierBound / 4;
-    return x * x + cy * cy < radius * radius;
-}
+bool InBulbShortcut(double cx, double cy) { return BulbShortcut<ScalarOps>(cx, cy); }
 
 void ComputeIterations(EngineKind kind, const EngineJob& job, VectorIsa isa)
 {

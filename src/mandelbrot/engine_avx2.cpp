@@ -10,13 +10,17 @@ namespace {
 
 struct Avx2Ops {
     using V = __m256d;
+    using M = V;  // masks are all-ones or all-zeros lanes
     static constexpr int kLanes = 4;
     static V Set1(double x) { return _mm256_set1_pd(x); }
-    static V Load(const double* p) { return _mm256_load_pd(p); }
-    static void Store(double* p, V v) { _mm256_store_pd(p, v); }
+    static V Load(const double* p) { return _mm256_loadu_pd(p); }
+    static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
     static V Add(V a, V b) { return _mm256_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    static V Or(V a, V b) { return _mm256_or_pd(a, b); }
+    static V AndNot(V a, V b) { return _mm256_andnot_pd(a, b); }  // ~a & b
+    static V Sqrt(V a) { return _mm256_sqrt_pd(a); }
     static V And(V a, V b) { return _mm256_and_pd(a, b); }
     static V Lt(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
     static V Le(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
@@ -30,9 +34,9 @@ struct Avx2Ops {
 
 }  // namespace
 
-long long RunKernelAvx2(const KernelTask& task, ColumnFeed& feed, std::int32_t* slotValues, int* pending)
+KernelCounts RunKernelAvx2(const KernelTask& task, ColumnFeed& feed, const KernelScratch& scratch)
 {
-    LaneLoop<Avx2Ops, 4, 8, 8> loop(task, feed, slotValues, pending);
+    LaneLoop<Avx2Ops, 4, 8> loop(task, feed, scratch);
     return loop.Run();
 }
 

@@ -18,9 +18,8 @@ bool CpuHasAvx2();
 // ignores isa. Throws std::runtime_error for Avx2 on a CPU without it.
 void ComputeIterations(EngineKind kind, const EngineJob& job, VectorIsa isa);
 
-// True only well inside the main cardioid (attracting fixed point with multiplier |m| <= 0.999)
-// or the period-2 bulb (attracting 2-cycle, |m| <= 0.999). There the plain loop never escapes:
-// boundary points, where rounding could matter and convergence is slow, are left to iterate.
+// True only well inside the main cardioid or the period-2 bulb, as the Fast engine settles
+// points; see engine_shortcuts.h.
 bool InCardioidShortcut(double cx, double cy);
 bool InBulbShortcut(double cx, double cy);
 
@@ -31,19 +30,17 @@ constexpr int kColumnSlots = kMaxLanes + 1;
 
 struct KernelTask {
     const double* cx;  // per column, by the formula in engine.h
-    const double* cy;  // per row
+    const double* cy;  // per row, then zeros up to a multiple of kMaxLanes
     int rows;          // gridHeight + 1
     std::int32_t maxIterations;
-    bool periodicity;  // exact periodicity detection (only with maxIterations >= 1)
+    bool shortcuts;    // cardioid, bulb and periodicity (only with maxIterations >= 1)
 };
 
 // How a kernel thread gets columns and hands them back; implemented in engine.cpp.
 class ColumnFeed {
 public:
-    // The next column to compute, or -1 when none is left or the job is cancelled. Writes the
-    // counts the shortcuts settled into values[row] and the rows left to iterate, in order,
-    // into pending[0..pendingCount).
-    virtual int TakeColumn(std::int32_t* values, int* pending, int& pendingCount) = 0;
+    // The next column to compute, or -1 when none is left or the job is cancelled.
+    virtual int TakeColumn() = 0;
     // values holds the whole column.
     virtual void FinishColumn(int column, const std::int32_t* values) = 0;
     virtual bool Cancelled() const = 0;
@@ -52,10 +49,26 @@ protected:
     ~ColumnFeed() = default;
 };
 
-// Runs one kernel thread until the feed is exhausted or cancelled. slotValues holds
-// kColumnSlots * task.rows counts, pending task.rows rows. Returns the points settled by
-// periodicity detection.
-long long RunKernelAvx2(const KernelTask& task, ColumnFeed& feed, std::int32_t* slotValues, int* pending);
-long long RunKernelSse2(const KernelTask& task, ColumnFeed& feed, std::int32_t* slotValues, int* pending);
+// Points each shortcut settled.
+struct KernelCounts {
+    long long cardioid;
+    long long bulb;
+    long long periodic;
+};
+
+// A kernel thread's working memory: kColumnSlots * rows counts for the columns it has in
+// flight, and for the points of the column it is handing out their rows and the zx, zy and
+// count they have reached (rows each).
+struct KernelScratch {
+    std::int32_t* slotValues;
+    int* pendingRows;
+    double* pendingZx;
+    double* pendingZy;
+    double* pendingIt;
+};
+
+// Runs one kernel thread until the feed is exhausted or cancelled.
+KernelCounts RunKernelAvx2(const KernelTask& task, ColumnFeed& feed, const KernelScratch& scratch);
+KernelCounts RunKernelSse2(const KernelTask& task, ColumnFeed& feed, const KernelScratch& scratch);
 
 }  // namespace engine_detail

@@ -4,10 +4,13 @@
 // only by the per-instruction-set sources. Everything here has internal linkage, and the loop
 // uses no library templates, so code built with -mavx2 is never shared with baseline code.
 //
-// Each thread keeps K vectors of lanes in flight; every lane iterates its own point, and a
-// lane whose point is finished takes the next pending point at the end of a block of
-// kBlock steps. Lanes perform exactly the reference operations in the same order, so counts
-// are bit-identical:
+// A thread takes a column, settles the shortcut points, and runs every other point in
+// vectors of consecutive rows while most of them are still going: most points escape there.
+// The rest go on in lanes from where they are: K
+// vectors are kept in flight, every lane iterates its own point, and a lane whose point is
+// finished takes the next pending one (from the next column when this one is handed out) at
+// the end of a block of kBlock steps. Lanes perform exactly the reference operations in the
+// same order, so counts are bit-identical:
 //   xx = zx*zx; yy = zy*zy; live = (xx + yy < 9) && (it < max); it += live;
 //   zx = (xx - yy) + cx; zy = (zx + zx) * zy + cy
 // zx + zx equals 2*zx exactly. A lane keeps stepping after its test fails; that cannot bring
@@ -16,58 +19,77 @@
 // with |z| >= |c| afterwards) up to inf or NaN, which fail the escape test.
 
 #include "mandelbrot/engine_internal.h"
+#include "mandelbrot/engine_shortcuts.h"
 
 #include <cstdint>
 
 namespace engine_detail {
 namespace {
 
-template <class Ops, int K, int kBlock, int kPrefilterSteps>
+template <class Ops, int K, int kBlock>
 class LaneLoop {
 public:
     using V = typename Ops::V;
     static constexpr int kLanes = Ops::kLanes;
     static constexpr int kCount = K * kLanes;
     static constexpr unsigned kAllLanes = (1u << kLanes) - 1;
-    static_assert(kCount <= kMaxLanes && kCount <= 32);
+    static_assert(kCount <= kMaxLanes && kMaxLanes % kCount == 0);
 
-    LaneLoop(const KernelTask& task, ColumnFeed& feed, std::int32_t* slotValues, int* pending)
-        : task_(task), feed_(feed), slotValues_(slotValues), pending_(pending)
+    // Steps between checks while a column's points run in rows, and the most steps they run so.
+    static constexpr int kFirstChunk = 4;
+    static constexpr int kFirstMaxSteps = 64;
+
+    LaneLoop(const KernelTask& task, ColumnFeed& feed, const KernelScratch& scratch)
+        : task_(task), feed_(feed), slotValues_(scratch.slotValues), pending_(scratch.pendingRows),
+          pendingZx_(scratch.pendingZx), pendingZy_(scratch.pendingZy), pendingIt_(scratch.pendingIt)
     {
         for (int s = 0; s < kColumnSlots; ++s)
             freeSlots_[s] = s;
         freeCount_ = kColumnSlots;
     }
 
-    long long Run()
+    KernelCounts Run()
     {
-        if (task_.periodicity)
-            return Loop<true>();
-        return Loop<false>();
+        if (task_.shortcuts)
+            Loop<true>();
+        else
+            Loop<false>();
+        return counts_;
     }
 
 private:
-    template <bool kPeriodicity>
-    long long Loop()
+    template <bool kShortcuts>
+    void Loop()
     {
-        for (int k = 0; k < K; ++k)
-            idle_[k] = 0;
         for (int l = 0; l < kCount; ++l)
-            Assign(l);
+            Assign<kShortcuts>(l);
         if (AllIdle())
-            return periodic_;
+            return;
 
         V zx[K], zy[K], cx[K], cy[K], it[K];
         Load(zx, zy, cx, cy, it);
         const V nine = Ops::Set1(9.0);
         const V one = Ops::Set1(1.0);
         const V limit = Limit();
+        // Lanes this far below the limit cannot reach it within a block.
+        const V blockBelowLimit = Ops::Set1(static_cast<double>(task_.maxIterations) - kBlock);
 
         for (unsigned block = 1;; ++block) {
-            for (int b = 0; b < kBlock; ++b) {
+            unsigned nearLimit = 0;
+            for (int k = 0; k < K; ++k)
+                nearLimit |= static_cast<unsigned>(Ops::Mask(Ops::Lt(blockBelowLimit, it[k]))) & ~idle_[k];
+            if (nearLimit) {
+                for (int b = 0; b < kBlock; ++b) {
 #pragma GCC unroll 16
-                for (int k = 0; k < K; ++k)
-                    Step(zx[k], zy[k], it[k], cx[k], cy[k], nine, one, limit);
+                    for (int k = 0; k < K; ++k)
+                        Step<true>(zx[k], zy[k], it[k], cx[k], cy[k], nine, one, limit);
+                }
+            } else {
+                for (int b = 0; b < kBlock; ++b) {
+#pragma GCC unroll 16
+                    for (int k = 0; k < K; ++k)
+                        Step<false>(zx[k], zy[k], it[k], cx[k], cy[k], nine, one, limit);
+                }
             }
 
             // A lane is finished when the next step's test would fail; its count is final then.
@@ -75,11 +97,9 @@ private:
             unsigned any = 0;
 #pragma GCC unroll 16
             for (int k = 0; k < K; ++k) {
-                const V xx = Ops::Mul(zx[k], zx[k]);
-                const V yy = Ops::Mul(zy[k], zy[k]);
-                const V live = Ops::And(Ops::Lt(Ops::Add(xx, yy), nine), Ops::Lt(it[k], limit));
+                const V live = Live(zx[k], zy[k], it[k], nine, limit);
                 periodic[k] = 0;
-                if constexpr (kPeriodicity) {
+                if constexpr (kShortcuts) {
                     // Brent: compare with z saved at the last power-of-two multiple of kBlock
                     // steps. An orbit that is back at an earlier value bit for bit repeats
                     // forever, and every value on the cycle passed the escape test.
@@ -104,33 +124,38 @@ private:
                 Store(zx, zy, cx, cy, it);
                 for (int k = 0; k < K; ++k) {
                     for (unsigned bits = finished[k]; bits; bits &= bits - 1) {
-                        const int l = k * kLanes + __builtin_ctz(bits);
-                        if (periodic[k] & (1u << (l - k * kLanes))) {
-                            ++periodic_;
+                        const int lane = __builtin_ctz(bits);
+                        const int l = k * kLanes + lane;
+                        if (periodic[k] & (1u << lane)) {
+                            ++counts_.periodic;
                             Complete(l, task_.maxIterations);
                         } else {
                             Complete(l, static_cast<std::int32_t>(it_[l]));
                         }
-                        Assign(l);
+                        Assign<kShortcuts>(l);
                     }
                 }
                 if (AllIdle())
-                    return periodic_;
+                    return;
                 Load(zx, zy, cx, cy, it);
             }
             if (block % 64 == 0 && feed_.Cancelled())
-                return periodic_;
+                return;
         }
     }
 
     V Limit() const { return Ops::Set1(static_cast<double>(task_.maxIterations)); }
 
     // One reference step on every lane: counts the lanes that pass the test, then updates z.
+    // Without kLimit the limit test is left out, for lanes known to be a block or more below it.
+    template <bool kLimit>
     static void Step(V& zx, V& zy, V& it, V cx, V cy, V nine, V one, V limit)
     {
         const V xx = Ops::Mul(zx, zx);
         const V yy = Ops::Mul(zy, zy);
-        const V live = Ops::And(Ops::Lt(Ops::Add(xx, yy), nine), Ops::Lt(it, limit));
+        V live = Ops::Lt(Ops::Add(xx, yy), nine);
+        if constexpr (kLimit)
+            live = Ops::And(live, Ops::Lt(it, limit));
         it = Ops::Add(it, Ops::And(live, one));
         const V twoX = Ops::Add(zx, zx);
         zx = Ops::Add(Ops::Sub(xx, yy), cx);
@@ -145,51 +170,89 @@ private:
         return Ops::And(Ops::Lt(Ops::Add(xx, yy), nine), Ops::Lt(it, limit));
     }
 
-    // Most points escape within a few steps, too soon to pay for a lane of their own: runs the
-    // column's pending points kPrefilterSteps steps, K vectors at a time, and keeps in pending
-    // only those still going. Their lanes start them afresh. Returns how many are left.
-    int Prefilter(int column, std::int32_t* values, int count)
+    // Most points escape within a few steps, too soon to pay for a lane of their own. Settles
+    // the shortcut points of the column and runs the others kCount consecutive rows at a time
+    // while more than half of them are going; only points still going are left in pending,
+    // with the state their lanes go on from. Returns how many are left.
+    template <bool kShortcuts>
+    int FirstSteps(int column, std::int32_t* values)
     {
-        constexpr int kGroup = K * kLanes;
         const V nine = Ops::Set1(9.0);
         const V one = Ops::Set1(1.0);
+        const V zero = Ops::Set1(0.0);
         const V limit = Limit();
-        const V cx = Ops::Set1(task_.cx[column]);
+        const double x = task_.cx[column];
+        const V cx = Ops::Set1(x);
+        const bool cardioidColumn = kShortcuts && x >= kCardioidLeft && x <= kCardioidRight;
+        const bool bulbColumn = kShortcuts && x >= kBulbLeft && x <= kBulbRight;
+        const int rows = task_.rows;
+        const bool farFromLimit = task_.maxIterations >= kFirstMaxSteps;
         int left = 0;
-        for (int first = 0; first < count; first += kGroup) {
-            // A short last group repeats its last point in the spare lanes.
-            int rows[kGroup];
-            alignas(64) double ys[kGroup];
-            for (int l = 0; l < kGroup; ++l) {
-                rows[l] = pending_[first + l < count ? first + l : count - 1];
-                ys[l] = task_.cy[rows[l]];
-            }
+        for (int first = 0; first < rows; first += kCount) {
+            const double* cyRows = task_.cy + first;  // padded to whole groups
+            const int lanes = rows - first < kCount ? rows - first : kCount;
+            const unsigned long long inGrid = (1ull << lanes) - 1;
             V zx[K], zy[K], it[K], cy[K];
             for (int k = 0; k < K; ++k) {
-                zx[k] = zy[k] = it[k] = Ops::Set1(0.0);
-                cy[k] = Ops::Load(ys + k * kLanes);
+                zx[k] = zy[k] = it[k] = zero;
+                cy[k] = Ops::Load(cyRows + k * kLanes);
+            }
+            if (cardioidColumn || bulbColumn) {
+                const double y0 = cyRows[0];
+                const double y1 = cyRows[kCount - 1];
+                const double low = y0 < y1 ? y0 : y1;
+                const double high = y0 < y1 ? y1 : y0;
+                const bool cardioidRows = cardioidColumn && high >= -kCardioidHalfHeight && low <= kCardioidHalfHeight;
+                const bool bulbRows = bulbColumn && high >= -kBulbHalfHeight && low <= kBulbHalfHeight;
+                // A settled lane starts at the limit with z NaN, so it never counts a step and
+                // keeps maxIterations.
+                const V nan = Ops::Set1(__builtin_nan(""));
+                for (int k = 0; k < K; ++k) {
+                    const V cardioid = cardioidRows ? CardioidShortcut<Ops>(cx, cy[k]) : zero;
+                    const V bulb = bulbRows ? Ops::AndNot(cardioid, BulbShortcut<Ops>(cx, cy[k])) : zero;
+                    const V settled = Ops::Or(cardioid, bulb);
+                    it[k] = Ops::And(settled, limit);
+                    zx[k] = Ops::And(settled, nan);
+                    const unsigned lanesInGrid = static_cast<unsigned>(inGrid >> (k * kLanes));
+                    counts_.cardioid += __builtin_popcount(static_cast<unsigned>(Ops::Mask(cardioid)) & lanesInGrid);
+                    counts_.bulb += __builtin_popcount(static_cast<unsigned>(Ops::Mask(bulb)) & lanesInGrid);
+                }
             }
             unsigned live = 0;
-            for (int half = 0; half < 2; ++half) {
-                for (int s = 0; s < kPrefilterSteps / 2; ++s) {
+            for (int steps = 0; steps < kFirstMaxSteps; steps += kFirstChunk) {
+                if (farFromLimit) {
+                    for (int s = 0; s < kFirstChunk; ++s) {
 #pragma GCC unroll 16
-                    for (int k = 0; k < K; ++k)
-                        Step(zx[k], zy[k], it[k], cx, cy[k], nine, one, limit);
+                        for (int k = 0; k < K; ++k)
+                            Step<false>(zx[k], zy[k], it[k], cx, cy[k], nine, one, limit);
+                    }
+                } else {
+                    for (int s = 0; s < kFirstChunk; ++s) {
+#pragma GCC unroll 16
+                        for (int k = 0; k < K; ++k)
+                            Step<true>(zx[k], zy[k], it[k], cx, cy[k], nine, one, limit);
+                    }
                 }
                 live = 0;
 #pragma GCC unroll 16
                 for (int k = 0; k < K; ++k)
                     live |= static_cast<unsigned>(Ops::Mask(Live(zx[k], zy[k], it[k], nine, limit))) << (k * kLanes);
-                if (!live)
+                live &= static_cast<unsigned>(inGrid);
+                if (2 * __builtin_popcount(live) <= lanes)
                     break;
             }
-            alignas(64) double its[kGroup];
-            for (int k = 0; k < K; ++k)
+            alignas(64) double xs[kCount], ys[kCount], its[kCount];
+            for (int k = 0; k < K; ++k) {
+                Ops::Store(xs + k * kLanes, zx[k]);
+                Ops::Store(ys + k * kLanes, zy[k]);
                 Ops::Store(its + k * kLanes, it[k]);
-            const int lanes = count - first < kGroup ? count - first : kGroup;
+            }
             for (int l = 0; l < lanes; ++l) {
-                values[rows[l]] = static_cast<std::int32_t>(its[l]);
-                pending_[left] = rows[l];
+                values[first + l] = static_cast<std::int32_t>(its[l]);
+                pending_[left] = first + l;
+                pendingZx_[left] = xs[l];
+                pendingZy_[left] = ys[l];
+                pendingIt_[left] = its[l];
                 left += (live >> l) & 1;
             }
         }
@@ -242,6 +305,7 @@ private:
     }
 
     // Gives lane l the next pending point, taking a new column when the current one is handed out.
+    template <bool kShortcuts>
     void Assign(int l)
     {
         while (feedNext_ == feedCount_) {
@@ -250,15 +314,14 @@ private:
                 zx_[l] = zy_[l] = cx_[l] = cy_[l] = it_[l] = 0;
                 return;
             }
-            const int slot = freeSlots_[--freeCount_];
-            int count = 0;
-            const int column = feed_.TakeColumn(SlotValues(slot), pending_, count);
-            if (column >= 0)
-                count = Prefilter(column, SlotValues(slot), count);
+            const int column = feed_.TakeColumn();
             if (column < 0) {
                 exhausted_ = true;
-                ReleaseSlot(slot);
-            } else if (count == 0) {
+                continue;
+            }
+            const int slot = freeSlots_[--freeCount_];
+            const int count = FirstSteps<kShortcuts>(column, SlotValues(slot));
+            if (count == 0) {
                 feed_.FinishColumn(column, SlotValues(slot));
                 ReleaseSlot(slot);
             } else {
@@ -269,20 +332,26 @@ private:
                 feedCount_ = count;
             }
         }
-        const int row = pending_[feedNext_++];
+        const int next = feedNext_++;
+        const int row = pending_[next];
         laneSlot_[l] = feedSlot_;
         laneRow_[l] = row;
         cx_[l] = task_.cx[slotColumn_[feedSlot_]];
         cy_[l] = task_.cy[row];
-        zx_[l] = zy_[l] = it_[l] = 0;
-        savedX_[l] = savedY_[l] = __builtin_nan("");  // no z while alive is NaN
-        saveAt_[l] = kBlock;
+        zx_[l] = pendingZx_[next];
+        zy_[l] = pendingZy_[next];
+        it_[l] = pendingIt_[next];
+        savedX_[l] = savedY_[l] = __builtin_nan("");  // no z is NaN while its lane is live
+        saveAt_[l] = it_[l] + kBlock;
     }
 
     const KernelTask& task_;
     ColumnFeed& feed_;
     std::int32_t* const slotValues_;
     int* const pending_;
+    double* const pendingZx_;
+    double* const pendingZy_;
+    double* const pendingIt_;
 
     alignas(64) double zx_[kCount];
     alignas(64) double zy_[kCount];
@@ -305,7 +374,7 @@ private:
     int feedNext_ = 0;
     int feedCount_ = 0;
     bool exhausted_ = false;
-    long long periodic_ = 0;
+    KernelCounts counts_ = {};
 };
 
 }  // namespace

@@ -9,13 +9,17 @@ namespace {
 
 struct Sse2Ops {
     using V = __m128d;
+    using M = V;  // masks are all-ones or all-zeros lanes
     static constexpr int kLanes = 2;
     static V Set1(double x) { return _mm_set1_pd(x); }
-    static V Load(const double* p) { return _mm_load_pd(p); }
-    static void Store(double* p, V v) { _mm_store_pd(p, v); }
+    static V Load(const double* p) { return _mm_loadu_pd(p); }
+    static void Store(double* p, V v) { _mm_storeu_pd(p, v); }
     static V Add(V a, V b) { return _mm_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
+    static V Or(V a, V b) { return _mm_or_pd(a, b); }
+    static V AndNot(V a, V b) { return _mm_andnot_pd(a, b); }  // ~a & b
+    static V Sqrt(V a) { return _mm_sqrt_pd(a); }
     static V And(V a, V b) { return _mm_and_pd(a, b); }
     static V Lt(V a, V b) { return _mm_cmplt_pd(a, b); }
     static V Le(V a, V b) { return _mm_cmple_pd(a, b); }
@@ -31,9 +35,9 @@ struct Sse2Ops {
 
 }  // namespace
 
-long long RunKernelSse2(const KernelTask& task, ColumnFeed& feed, std::int32_t* slotValues, int* pending)
+KernelCounts RunKernelSse2(const KernelTask& task, ColumnFeed& feed, const KernelScratch& scratch)
 {
-    LaneLoop<Sse2Ops, 4, 8, 8> loop(task, feed, slotValues, pending);
+    LaneLoop<Sse2Ops, 4, 8> loop(task, feed, scratch);
     return loop.Run();
 }
 
