@@ -81,6 +81,12 @@ QString CaptionOf(const QObject* target)
         return action->text();
     if (const auto* box = qobject_cast<const QLineEdit*>(target))
         return box->text();
+    if (const auto* list = qobject_cast<const QComboBox*>(target)) {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        return items.join(QLatin1Char('|'));
+    }
     if (const auto* widget = qobject_cast<const QWidget*>(target); widget && widget->isWindow())
         return widget->windowTitle();
     return QStringLiteral("<no caption>");
@@ -241,6 +247,7 @@ void TestLanguage::untouchedCaptions_data()
     QTest::newRow("Form4 Frame1") << "Form4" << "Frame1" << "Change Color";
     QTest::newRow("txt") << "Form1" << "txt" << "0 sec.";
     QTest::newRow("z00m") << "Form1" << "z00m" << "x0";
+    QTest::newRow("Combo1 items") << "Form1" << "Combo1" << "Кривая Гильберта|Кривая Коха|Множество Мандельброта";
 }
 
 void TestLanguage::untouchedCaptions()
@@ -255,11 +262,6 @@ void TestLanguage::untouchedCaptions()
         QVERIFY(target);
         QCOMPARE(CaptionOf(target), caption);
     }
-    auto* combo = form_->findChild<QComboBox*>(QStringLiteral("Combo1"));
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    QCOMPARE(items, (QStringList{"Кривая Гильберта", "Кривая Коха", "Множество Мандельброта"}));
 }
 
 void TestLanguage::switchCreatesMissingDialogsHidden()
