@@ -60,6 +60,7 @@ private slots:
     void hilbertOrderRefused_data();
     void hilbertOrderRefused();
     void hilbertHighestOrderDraws();
+    void hilbertNegativeOrderDrawsThreeLines();
 
     void clearRestoresTheBackground_data();
     void clearRestoresTheBackground();
@@ -348,7 +349,7 @@ void TstForm1::hilbertDraw()
     QVERIFY(driver_->Draw());
     QVERIFY(driver_->messages.empty());
     const MainWindowState& state = driver_->form1.State();
-    QCOMPARE(state.hilbertOrder, drawnOrder);
+    QCOMPARE(int(state.hilbertOrder), drawnOrder);
     QCOMPARE(state.hilbertMargin, 2.0f);
     const float width = driver_->Canvas().ScaleWidth();
     QCOMPARE(state.hilbertStep, (width - 4) / static_cast<float>(std::pow(2.0, drawnOrder) - 1));
@@ -388,7 +389,7 @@ void TstForm1::hilbertDrawReadsZero()
     QCOMPARE(driver_->messages[0].icon, MessageIcon::Error);
     QCOMPARE(driver_->messages[0].title, QStringLiteral("Volutra's curve..."));
     QCOMPARE(driver_->PixelsOtherThan(kStartBackground), 0);
-    QCOMPARE(driver_->form1.State().hilbertOrder, 0);
+    QCOMPARE(int(driver_->form1.State().hilbertOrder), 0);
     QCOMPARE(VisibleAdvice(), QStringList{QStringLiteral("lblAdvice6")});
 }
 
@@ -424,7 +425,7 @@ void TstForm1::hilbertOrderRefused()
                  qPrintable(driver_->messages[0].text));
     QCOMPARE(driver_->Picture(), before);
     const MainWindowState& state = driver_->form1.State();
-    QCOMPARE(state.hilbertOrder, stateBefore.hilbertOrder);
+    QCOMPARE(int(state.hilbertOrder), int(stateBefore.hilbertOrder));
     QCOMPARE(state.hilbertStep, stateBefore.hilbertStep);
     QCOMPARE(state.hilbertSpan, stateBefore.hilbertSpan);
 }
@@ -436,10 +437,29 @@ void TstForm1::hilbertHighestOrderDraws()
                                 QStringLiteral("HilbertCmdCancel")));
     QVERIFY(driver_->Draw());
     QVERIFY(driver_->messages.empty());
-    QCOMPARE(driver_->form1.State().hilbertOrder, Form1::kMaxHilbertOrder);
+    QCOMPARE(int(driver_->form1.State().hilbertOrder), Form1::kMaxHilbertOrder);
     const float width = driver_->Canvas().ScaleWidth();
     QVERIFY(std::abs(driver_->Canvas().CurrentX() - 2) < 0.5f);
     QVERIFY(std::abs(driver_->Canvas().CurrentY() - (width - 2)) < 0.5f);
+}
+
+// Cancel lets a negative order through; the step the formula gives is negative, and the
+// three lines of the first order run off the top left of the canvas.
+void TstForm1::hilbertNegativeOrderDrawsThreeLines()
+{
+    QVERIFY(driver_->PickFigure(kHilbert));
+    QVERIFY(driver_->EnterOrder(kHilbertMenu, QStringLiteral("-3"), QStringLiteral("HilbertCmdCancel")));
+    QVERIFY(driver_->Draw());
+    QVERIFY(driver_->messages.empty());
+    const MainWindowState& state = driver_->form1.State();
+    QCOMPARE(int(state.hilbertOrder), -3);
+    QCOMPARE(state.hilbertSpan, -0.875f);
+    const float step = (driver_->Canvas().ScaleWidth() - 4) / -0.875f;
+    QCOMPARE(state.hilbertStep, step);
+    // (2, 2) by (step, 0), by (0, step), by (-step, 0).
+    QCOMPARE(driver_->Canvas().CurrentX(), 2.0f);
+    QCOMPARE(driver_->Canvas().CurrentY(), 2 + step);
+    QCOMPARE(VisibleAdvice(), QStringList());
 }
 
 void TstForm1::clearRestoresTheBackground_data()
