@@ -1,5 +1,5 @@
 #pragma once
 
-// Once per process, after QApplication exists: the resources and the button style in
-// which designed button colours show.
+// Once per process, after QApplication exists: the resources, the button style in which
+// designed button colours show, and the font the designs were laid out for.
 void InitToolkit();
