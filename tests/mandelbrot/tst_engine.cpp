@@ -1,0 +1,323 @@
+#include "mandelbrot/engine.h"
+#include "mandelbrot/engine_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine_detail::VectorIsa;
+
+constexpr MandelbrotView kInitialView{0.5, 0.5, -0.2};
+constexpr std::int32_t kUnwritten = -12345;
+
+struct Engine {
+    const char* name;
+    EngineKind kind;
+    VectorIsa isa;
+};
+
+// Every vectorised engine on every instruction set this CPU runs.
+std::vector<Engine> VectorisedEngines()
+{
+    std::vector<Engine> engines = {{"fast/sse2", EngineKind::Fast, VectorIsa::Sse2},
+                                   {"simd/sse2", EngineKind::Simd, VectorIsa::Sse2}};
+    if (engine_detail::CpuHasAvx2()) {
+        engines.push_back({"fast/avx2", EngineKind::Fast, VectorIsa::Avx2});
+        engines.push_back({"simd/avx2", EngineKind::Simd, VectorIsa::Avx2});
+    }
+    return engines;
+}
+
+std::vector<Engine> AllEngines()
+{
+    std::vector<Engine> engines = VectorisedEngines();
+    engines.push_back({"reference", EngineKind::Reference, VectorIsa::Auto});
+    return engines;
+}
+
+struct Render {
+    MandelbrotView view = kInitialView;
+    std::int32_t count = 1000;
+    int width = 640;
+    int height = 640;
+    int threads = 2;
+};
+
+std::vector<std::int32_t> Compute(const Engine& engine, const Render& run, ShortcutStats* stats = nullptr)
+{
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(run.width + 1) * (run.height + 1), kUnwritten);
+    EngineJob job;
+    job.view = run.view;
+    job.gridWidth = run.width;
+    job.gridHeight = run.height;
+    job.maxIterations = run.count;
+    job.counts = counts.data();
+    job.threads = run.threads;
+    job.stats = stats;
+    engine_detail::ComputeIterations(engine.kind, job, engine.isa);
+    return counts;
+}
+
+// The count of the single point c by the plain loop: grid 0 puts point (0, 0) at -offset.
+std::int32_t ReferenceAt(std::complex<double> c, std::int32_t count)
+{
+    return ReferenceIterations({1.0, -c.real(), -c.imag()}, 0, 0, 0, 0, count);
+}
+
+TEST(Engine, ReferenceGivesTheKnownCounts)
+{
+    struct Point {
+        int i, j;
+        std::int32_t count;
+    };
+    const Point points[] = {{0, 0, 2}, {0, 280, 3}, {640, 280, 3}, {420, 280, 100}, {320, 320, 100}};
+    const auto counts = Compute({"reference", EngineKind::Reference, VectorIsa::Auto}, {.count = 100});
+    for (const Point& p : points) {
+        EXPECT_EQ(ReferenceIterations(kInitialView, p.i, p.j, 640, 640, 100), p.count) << p.i << "," << p.j;
+        EXPECT_EQ(counts[p.i * 641 + p.j], p.count) << "column-major at " << p.i << "," << p.j;
+    }
+}
+
+TEST(Engine, CountsOfOneAndTwoFillTheViewAndNonPositiveCountsGiveZero)
+{
+    // On the initial view no point escapes within two steps.
+    for (const Engine& engine : AllEngines()) {
+        for (std::int32_t count : {1, 2, 0, -5, INT32_MIN}) {
+            const auto counts = Compute(engine, {.count = count});
+            const std::int32_t expected = count > 0 ? count : 0;
+            std::size_t wrong = 0;
+            for (std::int32_t c : counts)
+                wrong += c != expected;
+            EXPECT_EQ(wrong, 0u) << engine.name << " count " << count;
+        }
+    }
+}
+
+struct Case {
+    const char* name;
+    Render run;
+};
+
+const Case kCases[] = {
+    {"Initial100", {.count = 100}},
+    {"Initial1000", {.count = 1000, .threads = 0}},
+    {"InitialMirrored", {.view = {-0.5, 0.5, -0.2}}},
+    {"ZoomedToOrigin", {.view = {0.25, 0, 0}, .threads = 3}},
+    {"ZoomedOnCardioid", {.view = {0.125, 0.5, -0.2}, .threads = 1}},
+    {"ZoomedOut", {.view = {1.0, 1.6, -1.1}}},
+    {"Boundary1e3", {.view = {1e-3, 0.743643887037151, -0.131825904205330}}},
+    {"Boundary1e7", {.view = {1e-7, 0.743643887037151, -0.131825904205330}, .width = 320, .height = 320}},
+    {"Boundary1e12", {.view = {1e-12, 0.743643887037151, -0.131825904205330}, .width = 320, .height = 320}},
+    {"Cusp", {.view = {1e-4, -0.25, 0}, .width = 320, .height = 320}},
+    {"BulbBoundary", {.view = {1e-5, 1.25, 0}, .width = 320, .height = 320}},
+    {"SeahorseValley", {.view = {1e-3, 0.7453, -0.1127}, .width = 320, .height = 320}},
+    // Large counts on coarse grids: a 64 grid at ten times the scale covers the initial view.
+    {"Coarse65536", {.view = {5, 0.5, -0.2}, .count = 65536, .width = 64, .height = 64}},
+    {"Boundary65536", {.view = {1e-7, 0.743643887037151, -0.131825904205330}, .count = 65536, .width = 64, .height = 64}},
+    {"Coarse999999", {.view = {10, 0.5, -0.2}, .count = 999999, .width = 20, .height = 20}},
+    {"Boundary999999", {.view = {2e-2, 0.743643887037151, -0.131825904205330}, .count = 999999, .width = 40, .height = 40}},
+    // Grids that leave vectors partly filled and columns of other lengths.
+    {"SinglePoint", {.view = {1, 0.5, 0}, .width = 0, .height = 0}},
+    {"FlatGrid", {.view = {0.5, 0.5, -0.2}, .width = 640, .height = 3, .threads = 5}},
+    {"TallGrid", {.view = {0.5, 0.5, -0.2}, .width = 2, .height = 637}},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class MatchesReference : public testing::TestWithParam<Case> {};
+
+TEST_P(MatchesReference, PointByPoint)
+{
+    const Render& run = GetParam().run;
+    const auto expected = Compute({"reference", EngineKind::Reference, VectorIsa::Auto}, run);
+    for (const Engine& engine : VectorisedEngines()) {
+        const auto counts = Compute(engine, run);
+        std::size_t wrong = 0;
+        std::string first;
+        for (std::size_t n = 0; n < counts.size(); ++n) {
+            if (counts[n] != expected[n] && wrong++ == 0)
+                first = "point " + std::to_string(n / (run.height + 1)) + "," + std::to_string(n % (run.height + 1)) +
+                        ": " + std::to_string(counts[n]) + " instead of " + std::to_string(expected[n]);
+        }
+        EXPECT_EQ(wrong, 0u) << engine.name << ", first at " << first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, MatchesReference, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(Engine, EachShortcutSettlesManyPointsOfTheInitialView)
+{
+    for (const Engine& engine : VectorisedEngines()) {
+        ShortcutStats stats;
+        Compute(engine, {.count = 1000}, &stats);
+        if (engine.kind == EngineKind::Fast) {
+            EXPECT_GT(stats.cardioid.load(), 40000) << engine.name;
+            EXPECT_GT(stats.bulb.load(), 5000) << engine.name;
+            EXPECT_GT(stats.periodic.load(), 1000) << engine.name;
+        } else {
+            EXPECT_EQ(stats.cardioid.load() + stats.bulb.load() + stats.periodic.load(), 0) << engine.name;
+        }
+    }
+}
+
+TEST(Engine, NoShortcutsWithoutIterations)
+{
+    for (const Engine& engine : VectorisedEngines()) {
+        for (std::int32_t count : {0, -5}) {
+            ShortcutStats stats;
+            Compute(engine, {.count = count}, &stats);
+            EXPECT_EQ(stats.cardioid.load() + stats.bulb.load() + stats.periodic.load(), 0) << engine.name;
+        }
+    }
+}
+
+// Points just inside the regions the cardioid and bulb shortcuts settle, all round, must run
+// to a large limit in the plain loop; points just outside them, and on the true boundary, are
+// not settled.
+TEST(Engine, ShortcutRegionsAreSafeUpToTheirEdge)
+{
+    constexpr std::int32_t kLimit = 1'000'000;
+    constexpr int kAngles = 48;
+    auto cardioid = [](std::complex<double> m) { return m / 2.0 - m * m / 4.0; };
+    auto bulb = [](std::complex<double> m) { return -1.0 + m / 4.0; };
+    for (int a = 0; a < kAngles; ++a) {
+        // Half-step offset keeps off the real axis, where both regions meet.
+        const double angle = 2 * std::numbers::pi * (a + 0.5) / kAngles;
+        const auto inside = std::polar(0.999 - 1e-6, angle);
+        const auto outside = std::polar(0.999 + 1e-6, angle);
+        const auto boundary = std::polar(1.0, angle);
+
+        const auto c = cardioid(inside);
+        EXPECT_TRUE(engine_detail::InCardioidShortcut(c.real(), c.imag())) << c;
+        EXPECT_EQ(ReferenceAt(c, kLimit), kLimit) << c;
+        for (const auto m : {outside, boundary})
+            EXPECT_FALSE(engine_detail::InCardioidShortcut(cardioid(m).real(), cardioid(m).imag())) << cardioid(m);
+
+        const auto b = bulb(inside);
+        EXPECT_TRUE(engine_detail::InBulbShortcut(b.real(), b.imag())) << b;
+        EXPECT_EQ(ReferenceAt(b, kLimit), kLimit) << b;
+        for (const auto m : {outside, boundary})
+            EXPECT_FALSE(engine_detail::InBulbShortcut(bulb(m).real(), bulb(m).imag())) << bulb(m);
+    }
+    // The cusp and the point where the bulb meets the cardioid.
+    EXPECT_FALSE(engine_detail::InCardioidShortcut(0.25, 0));
+    EXPECT_FALSE(engine_detail::InCardioidShortcut(-0.75, 0));
+    EXPECT_FALSE(engine_detail::InBulbShortcut(-0.75, 0));
+}
+
+TEST(Engine, ColumnDoneOncePerColumnAfterTheColumnIsWritten)
+{
+    const Render runs[] = {{.count = 1000, .threads = 4}, {.count = 1000, .width = 7, .height = 3}, {.width = 0, .height = 0}};
+    for (const Engine& engine : AllEngines()) {
+        for (const Render& run : runs) {
+            const auto expected = Compute(engine, run);
+            std::vector<std::int32_t> counts(expected.size(), kUnwritten);
+            std::vector<std::atomic<int>> calls(run.width + 1);
+            std::atomic<int> columnsIncomplete{0};
+            EngineJob job;
+            job.view = run.view;
+            job.gridWidth = run.width;
+            job.gridHeight = run.height;
+            job.maxIterations = run.count;
+            job.counts = counts.data();
+            job.threads = run.threads;
+            job.columnDone = [&](int column) {
+                ++calls.at(column);
+                for (int j = 0; j <= run.height; ++j)
+                    if (counts[column * (run.height + 1) + j] != expected[column * (run.height + 1) + j]) {
+                        ++columnsIncomplete;
+                        break;
+                    }
+            };
+            engine_detail::ComputeIterations(engine.kind, job, engine.isa);
+            for (int column = 0; column <= run.width; ++column)
+                ASSERT_EQ(calls[column].load(), 1) << engine.name << " column " << column;
+            EXPECT_EQ(columnsIncomplete.load(), 0) << engine.name;
+            EXPECT_EQ(counts, expected) << engine.name;
+        }
+    }
+}
+
+TEST(Engine, CancelledBeforeStartWritesNothing)
+{
+    for (const Engine& engine : AllEngines()) {
+        std::vector<std::int32_t> counts(641 * 641, kUnwritten);
+        const std::atomic<bool> cancel{true};
+        int calls = 0;
+        EngineJob job;
+        job.view = kInitialView;
+        job.maxIterations = 1000;
+        job.counts = counts.data();
+        job.threads = 2;
+        job.cancel = &cancel;
+        job.columnDone = [&](int) { ++calls; };
+        engine_detail::ComputeIterations(engine.kind, job, engine.isa);
+        EXPECT_EQ(calls, 0) << engine.name;
+        EXPECT_EQ(counts, std::vector<std::int32_t>(641 * 641, kUnwritten)) << engine.name;
+    }
+}
+
+// Cancelling after the first column stops a long job: the columns reported hold their final
+// counts and no other column is written.
+TEST(Engine, CancelStopsWorkAndLeavesUnfinishedColumnsUnwritten)
+{
+    const Render run{.count = 999999};
+    const auto expected = Compute({"fast", EngineKind::Fast, VectorIsa::Auto}, run);
+    for (const Engine& engine : AllEngines()) {
+        std::vector<std::int32_t> counts(expected.size(), kUnwritten);
+        std::vector<std::atomic<int>> calls(641);
+        std::atomic<bool> cancel{false};
+        EngineJob job;
+        job.view = run.view;
+        job.maxIterations = run.count;
+        job.counts = counts.data();
+        job.threads = 2;
+        job.cancel = &cancel;
+        job.columnDone = [&](int column) {
+            ++calls.at(column);
+            cancel = true;
+        };
+        engine_detail::ComputeIterations(engine.kind, job, engine.isa);
+        int reported = 0;
+        for (int column = 0; column <= 640; ++column) {
+            const auto begin = counts.begin() + column * 641;
+            const std::vector<std::int32_t> got(begin, begin + 641);
+            const auto want = calls[column] ? std::vector<std::int32_t>(expected.begin() + column * 641,
+                                                                        expected.begin() + (column + 1) * 641)
+                                            : std::vector<std::int32_t>(641, kUnwritten);
+            ASSERT_LE(calls[column].load(), 1) << engine.name;
+            reported += calls[column];
+            EXPECT_EQ(got, want) << engine.name << " column " << column << (calls[column] ? " reported" : "");
+        }
+        EXPECT_GE(reported, 1) << engine.name;
+        EXPECT_LT(reported, 100) << engine.name;
+    }
+}
+
+TEST(Engine, RejectsNegativeGridsAndMissingCounts)
+{
+    std::int32_t count = 0;
+    EngineJob job;
+    job.counts = &count;
+    job.gridWidth = -1;
+    job.gridHeight = 0;
+    EXPECT_THROW(ComputeIterations(EngineKind::Fast, job), std::invalid_argument);
+    job.gridWidth = 0;
+    job.gridHeight = -1;
+    EXPECT_THROW(ComputeIterations(EngineKind::Reference, job), std::invalid_argument);
+    job.gridHeight = 0;
+    job.counts = nullptr;
+    EXPECT_THROW(ComputeIterations(EngineKind::Simd, job), std::invalid_argument);
+}
+
+}  // namespace
