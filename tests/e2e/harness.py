@@ -470,9 +470,17 @@ class Desktop:
 
     # ---- what the person does ---------------------------------------------------
 
+    def pointer(self):
+        result = self.run(["xdotool", "getmouselocation", "--shell"])
+        values = dict(line.split("=", 1) for line in result.stdout.split())
+        return int(values["X"]), int(values["Y"])
+
     def move(self, x, y):
+        # Not "mousemove --sync": it waits for ever when the pointer is already there.
         self.check_running()
-        self.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))])
+        target = (int(x), int(y))
+        self.run(["xdotool", "mousemove", str(target[0]), str(target[1])])
+        wait_for(lambda: self.pointer() == target, "the pointer to reach %s" % (target,), interval=0.02)
 
     def click(self, x, y, button=1):
         self.move(x, y)
