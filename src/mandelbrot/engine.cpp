@@ -10,6 +10,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 std::int32_t ReferenceIterations(const MandelbrotView& view, int i, int j, int gridWidth, int gridHeight,
                                  std::int32_t maxIterations)
 {
@@ -56,6 +61,21 @@ void CheckJob(const EngineJob& job)
         throw std::invalid_argument("ComputeIterations: negative grid size");
     if (!job.counts)
         throw std::invalid_argument("ComputeIterations: null counts");
+}
+
+// A new thread is sometimes queued on its creator's CPU and waits there, behind the creator
+// computing its share, for a scheduler tick or more: a helper may run anywhere but there.
+void KeepOffCallersCpu([[maybe_unused]] std::jthread& helper)
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    CPU_CLR(cpu, &allowed);
+    if (CPU_COUNT(&allowed) > 0)
+        pthread_setaffinity_np(helper.native_handle(), sizeof allowed, &allowed);
+#endif
 }
 
 bool IsCancelled(const EngineJob& job) { return job.cancel && job.cancel->load(std::memory_order_relaxed); }
@@ -109,7 +129,7 @@ void RunVectorised(const EngineJob& job, bool shortcuts, VectorIsa isa)
     const int rows = job.gridHeight + 1;
     // The same formula as ReferenceIterations, once per column and once per row.
     std::vector<double> cx(columns);
-    std::vector<double> cy((rows + kMaxLanes - 1) / kMaxLanes * kMaxLanes, 0.0);
+    std::vector<double> cy(rows + kMaxLanes, 0.0);
     for (int i = 0; i < columns; ++i)
         cx[i] = ((i - job.gridWidth / 2.0) / 100) * job.view.viewScale - job.view.offsetX;
     for (int j = 0; j < rows; ++j)
@@ -138,7 +158,7 @@ void RunVectorised(const EngineJob& job, bool shortcuts, VectorIsa isa)
     std::vector<std::jthread> helpers;
     helpers.reserve(threads - 1);
     for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
+        KeepOffCallersCpu(helpers.emplace_back(work));
     work();
     helpers.clear();  // joins
 

@@ -13,8 +13,9 @@ struct Avx2Ops {
     using M = V;  // masks are all-ones or all-zeros lanes
     static constexpr int kLanes = 4;
     static V Set1(double x) { return _mm256_set1_pd(x); }
-    static V Load(const double* p) { return _mm256_loadu_pd(p); }
-    static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+    static V Load(const double* p) { return _mm256_load_pd(p); }  // p aligned to the vector
+    static V LoadUnaligned(const double* p) { return _mm256_loadu_pd(p); }
+    static void Store(double* p, V v) { _mm256_store_pd(p, v); }  // p aligned to the vector
     static V Add(V a, V b) { return _mm256_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }

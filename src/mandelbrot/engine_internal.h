@@ -30,7 +30,7 @@ constexpr int kColumnSlots = kMaxLanes + 1;
 
 struct KernelTask {
     const double* cx;  // per column, by the formula in engine.h
-    const double* cy;  // per row, then zeros up to a multiple of kMaxLanes
+    const double* cy;  // per row, then kMaxLanes zeros
     int rows;          // gridHeight + 1
     std::int32_t maxIterations;
     bool shortcuts;    // cardioid, bulb and periodicity (only with maxIterations >= 1)

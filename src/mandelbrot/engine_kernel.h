@@ -33,7 +33,7 @@ public:
     static constexpr int kLanes = Ops::kLanes;
     static constexpr int kCount = K * kLanes;
     static constexpr unsigned kAllLanes = (1u << kLanes) - 1;
-    static_assert(kCount <= kMaxLanes && kMaxLanes % kCount == 0);
+    static_assert(kCount <= kMaxLanes);
 
     // Steps between checks while a column's points run in rows, and the most steps they run so.
     static constexpr int kFirstChunk = 4;
@@ -66,38 +66,36 @@ private:
         if (AllIdle())
             return;
 
-        V zx[K], zy[K], cx[K], cy[K], it[K];
-        Load(zx, zy, cx, cy, it);
         const V nine = Ops::Set1(9.0);
-        const V one = Ops::Set1(1.0);
         const V limit = Limit();
         // Lanes this far below the limit cannot reach it within a block.
         const V blockBelowLimit = Ops::Set1(static_cast<double>(task_.maxIterations) - kBlock);
+        const V blockSteps = Ops::Set1(kBlock);
+        bool lanesFinished = true;
 
         for (unsigned block = 1;; ++block) {
             unsigned nearLimit = 0;
             for (int k = 0; k < K; ++k)
-                nearLimit |= static_cast<unsigned>(Ops::Mask(Ops::Lt(blockBelowLimit, it[k]))) & ~idle_[k];
-            if (nearLimit) {
-                for (int b = 0; b < kBlock; ++b) {
-#pragma GCC unroll 16
-                    for (int k = 0; k < K; ++k)
-                        Step<true>(zx[k], zy[k], it[k], cx[k], cy[k], nine, one, limit);
-                }
-            } else {
-                for (int b = 0; b < kBlock; ++b) {
-#pragma GCC unroll 16
-                    for (int k = 0; k < K; ++k)
-                        Step<false>(zx[k], zy[k], it[k], cx[k], cy[k], nine, one, limit);
-                }
-            }
+                nearLimit |= static_cast<unsigned>(Ops::Mask(Ops::Lt(blockBelowLimit, Ops::Load(it_ + k * kLanes)))) & ~idle_[k];
+            // While lanes rarely finish, a block only advances z; if a lane did fail the test
+            // on the way, the block is done again counting.
+            if (nearLimit)
+                StepBlock<true>();
+            else if (lanesFinished || !AdvanceBlock())
+                StepBlock<false>();
+            else
+                for (int k = 0; k < K; ++k)
+                    Ops::Store(it_ + k * kLanes, Ops::Add(Ops::Load(it_ + k * kLanes), blockSteps));
 
             // A lane is finished when the next step's test would fail; its count is final then.
             unsigned finished[K], periodic[K];
             unsigned any = 0;
 #pragma GCC unroll 16
             for (int k = 0; k < K; ++k) {
-                const V live = Live(zx[k], zy[k], it[k], nine, limit);
+                const V zx = Ops::Load(zx_ + k * kLanes);
+                const V zy = Ops::Load(zy_ + k * kLanes);
+                const V it = Ops::Load(it_ + k * kLanes);
+                const V live = Live(zx, zy, it, nine, limit);
                 periodic[k] = 0;
                 if constexpr (kShortcuts) {
                     // Brent: compare with z saved at the last power-of-two multiple of kBlock
@@ -109,11 +107,11 @@ private:
                     const V savedX = Ops::Load(sx);
                     const V savedY = Ops::Load(sy);
                     const V saveAt = Ops::Load(at);
-                    const V same = Ops::And(Ops::And(Ops::SameBits(zx[k], savedX), Ops::SameBits(zy[k], savedY)), live);
+                    const V same = Ops::And(Ops::And(Ops::SameBits(zx, savedX), Ops::SameBits(zy, savedY)), live);
                     periodic[k] = static_cast<unsigned>(Ops::Mask(same)) & ~idle_[k];
-                    const V save = Ops::And(Ops::Le(saveAt, it[k]), live);
-                    Ops::Store(sx, Ops::Blend(save, zx[k], savedX));
-                    Ops::Store(sy, Ops::Blend(save, zy[k], savedY));
+                    const V save = Ops::And(Ops::Le(saveAt, it), live);
+                    Ops::Store(sx, Ops::Blend(save, zx, savedX));
+                    Ops::Store(sy, Ops::Blend(save, zy, savedY));
                     Ops::Store(at, Ops::Blend(save, Ops::Add(saveAt, saveAt), saveAt));
                 }
                 finished[k] = (~static_cast<unsigned>(Ops::Mask(live)) & kAllLanes & ~idle_[k]) | periodic[k];
@@ -121,7 +119,6 @@ private:
             }
 
             if (any) {
-                Store(zx, zy, cx, cy, it);
                 for (int k = 0; k < K; ++k) {
                     for (unsigned bits = finished[k]; bits; bits &= bits - 1) {
                         const int lane = __builtin_ctz(bits);
@@ -137,10 +134,70 @@ private:
                 }
                 if (AllIdle())
                     return;
-                Load(zx, zy, cx, cy, it);
             }
+            lanesFinished = any != 0;
             if (block % 64 == 0 && feed_.Cancelled())
                 return;
+        }
+    }
+
+    // The blocks are functions of their own, on the lane arrays: inlined into the lane loop,
+    // they lost the lanes' registers to spills.
+
+    // kBlock steps of z alone on every lane. False, with the lanes as they were, if a lane that
+    // is not idle failed the escape test on the way; true, with z advanced, if none did: as
+    // escape is final, a lane below 9 at the end was below 9 at every step.
+    __attribute__((noinline)) bool AdvanceBlock()
+    {
+        const V nine = Ops::Set1(9.0);
+        V zx[K], zy[K], cx[K], cy[K];
+        for (int k = 0; k < K; ++k) {
+            zx[k] = Ops::Load(zx_ + k * kLanes);
+            zy[k] = Ops::Load(zy_ + k * kLanes);
+            cx[k] = Ops::Load(cx_ + k * kLanes);
+            cy[k] = Ops::Load(cy_ + k * kLanes);
+        }
+        for (int b = 0; b < kBlock; ++b) {
+#pragma GCC unroll 16
+            for (int k = 0; k < K; ++k)
+                Advance(zx[k], zy[k], cx[k], cy[k]);
+        }
+        unsigned failed = 0;
+        for (int k = 0; k < K; ++k)
+            failed |= ~static_cast<unsigned>(Ops::Mask(Bounded(zx[k], zy[k], nine))) & kAllLanes & ~idle_[k];
+        if (failed)
+            return false;
+        for (int k = 0; k < K; ++k) {
+            Ops::Store(zx_ + k * kLanes, zx[k]);
+            Ops::Store(zy_ + k * kLanes, zy[k]);
+        }
+        return true;
+    }
+
+    // kBlock counted steps on every lane.
+    template <bool kLimit>
+    __attribute__((noinline)) void StepBlock()
+    {
+        const V nine = Ops::Set1(9.0);
+        const V one = Ops::Set1(1.0);
+        const V limit = Limit();
+        V zx[K], zy[K], it[K], cx[K], cy[K];
+        for (int k = 0; k < K; ++k) {
+            zx[k] = Ops::Load(zx_ + k * kLanes);
+            zy[k] = Ops::Load(zy_ + k * kLanes);
+            it[k] = Ops::Load(it_ + k * kLanes);
+            cx[k] = Ops::Load(cx_ + k * kLanes);
+            cy[k] = Ops::Load(cy_ + k * kLanes);
+        }
+        for (int b = 0; b < kBlock; ++b) {
+#pragma GCC unroll 16
+            for (int k = 0; k < K; ++k)
+                Step<kLimit>(zx[k], zy[k], it[k], cx[k], cy[k], nine, one, limit);
+        }
+        for (int k = 0; k < K; ++k) {
+            Ops::Store(zx_ + k * kLanes, zx[k]);
+            Ops::Store(zy_ + k * kLanes, zy[k]);
+            Ops::Store(it_ + k * kLanes, it[k]);
         }
     }
 
@@ -161,6 +218,19 @@ private:
         zx = Ops::Add(Ops::Sub(xx, yy), cx);
         zy = Ops::Add(Ops::Mul(twoX, zy), cy);
     }
+
+    // One step of z alone.
+    static void Advance(V& zx, V& zy, V cx, V cy)
+    {
+        const V xx = Ops::Mul(zx, zx);
+        const V yy = Ops::Mul(zy, zy);
+        const V twoX = Ops::Add(zx, zx);
+        zx = Ops::Add(Ops::Sub(xx, yy), cx);
+        zy = Ops::Add(Ops::Mul(twoX, zy), cy);
+    }
+
+    // Mask of the lanes whose z passes the escape test (|z|^2 < 9).
+    static V Bounded(V zx, V zy, V nine) { return Ops::Lt(Ops::Add(Ops::Mul(zx, zx), Ops::Mul(zy, zy)), nine); }
 
     // Mask of the lanes whose next step would pass the test.
     static V Live(V zx, V zy, V it, V nine, V limit)
@@ -189,13 +259,13 @@ private:
         const bool farFromLimit = task_.maxIterations >= kFirstMaxSteps;
         int left = 0;
         for (int first = 0; first < rows; first += kCount) {
-            const double* cyRows = task_.cy + first;  // padded to whole groups
+            const double* cyRows = task_.cy + first;  // padded by kMaxLanes
             const int lanes = rows - first < kCount ? rows - first : kCount;
             const unsigned long long inGrid = (1ull << lanes) - 1;
             V zx[K], zy[K], it[K], cy[K];
             for (int k = 0; k < K; ++k) {
                 zx[k] = zy[k] = it[k] = zero;
-                cy[k] = Ops::Load(cyRows + k * kLanes);
+                cy[k] = Ops::LoadUnaligned(cyRows + k * kLanes);
             }
             if (cardioidColumn || bulbColumn) {
                 const double y0 = cyRows[0];
@@ -257,28 +327,6 @@ private:
             }
         }
         return left;
-    }
-
-    void Load(V* zx, V* zy, V* cx, V* cy, V* it) const
-    {
-        for (int k = 0; k < K; ++k) {
-            zx[k] = Ops::Load(zx_ + k * kLanes);
-            zy[k] = Ops::Load(zy_ + k * kLanes);
-            cx[k] = Ops::Load(cx_ + k * kLanes);
-            cy[k] = Ops::Load(cy_ + k * kLanes);
-            it[k] = Ops::Load(it_ + k * kLanes);
-        }
-    }
-
-    void Store(const V* zx, const V* zy, const V* cx, const V* cy, const V* it)
-    {
-        for (int k = 0; k < K; ++k) {
-            Ops::Store(zx_ + k * kLanes, zx[k]);
-            Ops::Store(zy_ + k * kLanes, zy[k]);
-            Ops::Store(cx_ + k * kLanes, cx[k]);
-            Ops::Store(cy_ + k * kLanes, cy[k]);
-            Ops::Store(it_ + k * kLanes, it[k]);
-        }
     }
 
     bool AllIdle() const

@@ -12,8 +12,9 @@ struct Sse2Ops {
     using M = V;  // masks are all-ones or all-zeros lanes
     static constexpr int kLanes = 2;
     static V Set1(double x) { return _mm_set1_pd(x); }
-    static V Load(const double* p) { return _mm_loadu_pd(p); }
-    static void Store(double* p, V v) { _mm_storeu_pd(p, v); }
+    static V Load(const double* p) { return _mm_load_pd(p); }  // p aligned to the vector
+    static V LoadUnaligned(const double* p) { return _mm_loadu_pd(p); }
+    static void Store(double* p, V v) { _mm_store_pd(p, v); }  // p aligned to the vector
     static V Add(V a, V b) { return _mm_add_pd(a, b); }
     static V Sub(V a, V b) { return _mm_sub_pd(a, b); }
     static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
