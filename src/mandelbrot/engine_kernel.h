@@ -71,6 +71,7 @@ private:
         // Lanes this far below the limit cannot reach it within a block.
         const V blockBelowLimit = Ops::Set1(static_cast<double>(task_.maxIterations) - kBlock);
         const V blockSteps = Ops::Set1(kBlock);
+        const V saveGrowth = Ops::Set1(1.25);
         bool lanesFinished = true;
 
         for (unsigned block = 1;; ++block) {
@@ -98,9 +99,10 @@ private:
                 const V live = Live(zx, zy, it, nine, limit);
                 periodic[k] = 0;
                 if constexpr (kShortcuts) {
-                    // Brent: compare with z saved at the last power-of-two multiple of kBlock
-                    // steps. An orbit that is back at an earlier value bit for bit repeats
-                    // forever, and every value on the cycle passed the escape test.
+                    // Brent: compare with z saved at a block end, saving afresh once the count
+                    // has grown by a quarter (a smaller factor than Brent's 2 finds cycles
+                    // sooner here). An orbit that is back at an earlier value bit for bit
+                    // repeats forever, and every value on the cycle passed the escape test.
                     double* sx = savedX_ + k * kLanes;
                     double* sy = savedY_ + k * kLanes;
                     double* at = saveAt_ + k * kLanes;
@@ -112,7 +114,7 @@ private:
                     const V save = Ops::And(Ops::Le(saveAt, it), live);
                     Ops::Store(sx, Ops::Blend(save, zx, savedX));
                     Ops::Store(sy, Ops::Blend(save, zy, savedY));
-                    Ops::Store(at, Ops::Blend(save, Ops::Add(saveAt, saveAt), saveAt));
+                    Ops::Store(at, Ops::Blend(save, Ops::Mul(it, saveGrowth), saveAt));
                 }
                 finished[k] = (~static_cast<unsigned>(Ops::Mask(live)) & kAllLanes & ~idle_[k]) | periodic[k];
                 any |= finished[k];
