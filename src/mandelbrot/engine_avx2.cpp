@@ -37,6 +37,7 @@ struct Avx2Ops {
 
 KernelCounts RunKernelAvx2(const KernelTask& task, ColumnFeed& feed, const KernelScratch& scratch)
 {
+    // Four vectors in flight cover the latency of a step; measured, five or more were no faster.
     LaneLoop<Avx2Ops, 4, 8> loop(task, feed, scratch);
     return loop.Run();
 }

@@ -6,17 +6,19 @@
 //
 // A thread takes a column, settles the shortcut points, and runs every other point in
 // vectors of consecutive rows while most of them are still going: most points escape there.
-// The rest go on in lanes from where they are: K
-// vectors are kept in flight, every lane iterates its own point, and a lane whose point is
-// finished takes the next pending one (from the next column when this one is handed out) at
-// the end of a block of kBlock steps. Lanes perform exactly the reference operations in the
-// same order, so counts are bit-identical:
+// The rest go on in lanes from where they are: K vectors are kept in flight, every lane
+// iterates its own point, and at the end of each block of kBlock steps a lane whose point is
+// finished takes the next pending one (from the next column when this one is handed out).
+// Lanes perform exactly the reference operations in the same order, so counts are
+// bit-identical:
 //   xx = zx*zx; yy = zy*zy; live = (xx + yy < 9) && (it < max); it += live;
 //   zx = (xx - yy) + cx; zy = (zx + zx) * zy + cy
 // zx + zx equals 2*zx exactly. A lane keeps stepping after its test fails; that cannot bring
 // its count back to life: the limit test stays false since it no longer grows, and once
 // |z| >= 3 the orbit only grows (|z|^2 - |c| > |z| for |c| <= 5, and |c| > 5 escapes at once
-// with |z| >= |c| afterwards) up to inf or NaN, which fail the escape test.
+// with |z| >= |c| afterwards) up to inf or NaN, which fail the escape test. Since escape is
+// final, a block far from the limit in which no lane escapes needs no test at all until its
+// end; while lanes rarely finish, blocks are run so and redone counting when a lane escaped.
 
 #include "mandelbrot/engine_internal.h"
 #include "mandelbrot/engine_shortcuts.h"

@@ -38,6 +38,7 @@ struct Sse2Ops {
 
 KernelCounts RunKernelSse2(const KernelTask& task, ColumnFeed& feed, const KernelScratch& scratch)
 {
+    // As on AVX2: four vectors in flight, blocks of eight steps.
     LaneLoop<Sse2Ops, 4, 8> loop(task, feed, scratch);
     return loop.Run();
 }
