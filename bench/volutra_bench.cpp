@@ -1,12 +1,16 @@
 // Renders pictures without a window and prints how long each run took, with a checksum of
 // the result so that runs of different engines can be compared.
 
+#include "curves/hilbert.h"
+#include "curves/koch.h"
 #include "mandelbrot/engine.h"
 #include "mandelbrot/engine_internal.h"
+#include "toolkit/imagecanvas.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +27,11 @@ namespace {
 
 constexpr int kGridSize = 640;  // the program's grid: 641 x 641 points
 
+enum class Figure { Mandelbrot, Koch, Hilbert };
+
 struct Options {
+    Figure figure = Figure::Mandelbrot;
+    int order = 10;
     EngineKind engine = EngineKind::Fast;
     engine_detail::VectorIsa isa = engine_detail::VectorIsa::Auto;
     std::int32_t count = 1000;
@@ -35,7 +43,8 @@ struct Options {
 void PrintUsage()
 {
     std::fputs("usage: volutra-bench [--engine reference|simd|fast] [--count N] [--view SCALE OFFX OFFY]\n"
-               "                     [--threads N] [--repeat K] [--isa auto|avx2|sse2]\n",
+               "                     [--threads N] [--repeat K] [--isa auto|avx2|sse2]\n"
+               "       volutra-bench --figure koch|hilbert [--order N] [--repeat K]\n",
                stderr);
 }
 
@@ -110,6 +119,25 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 options.isa = engine_detail::VectorIsa::Sse2;
             else
                 return false;
+        } else if (arg == "--figure") {
+            char** v = value(1);
+            if (!v)
+                return false;
+            const std::string_view name = v[0];
+            if (name == "koch")
+                options.figure = Figure::Koch;
+            else if (name == "hilbert")
+                options.figure = Figure::Hilbert;
+            else if (name == "mandelbrot")
+                options.figure = Figure::Mandelbrot;
+            else
+                return false;
+        } else if (arg == "--order") {
+            char** v = value(1);
+            const auto n = v ? ParseInteger(v[0]) : std::nullopt;
+            if (!n || *n < 1 || *n > 14)
+                return false;
+            options.order = static_cast<int>(*n);
         } else if (arg == "--count") {
             char** v = value(1);
             const auto n = v ? ParseInteger(v[0]) : std::nullopt;
@@ -192,8 +220,52 @@ int RunMandelbrot(const Options& options)
     return 0;
 }
 
+// 64-bit FNV-1a over the canvas image's pixels, row by row.
+std::uint64_t ImageChecksum(const QImage& image)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = image.constScanLine(y);
+        for (qsizetype byte = 0; byte < image.bytesPerLine(); ++byte) {
+            hash ^= row[byte];
+            hash *= 0x100000001b3ULL;
+        }
+    }
+    return hash;
+}
+
+// Draws the curve on a canvas of the program's size, as the Draw command does, on this thread.
+int RunCurve(const Options& options)
+{
+    ImageCanvas canvas(641, 695);
+    for (int run = 0; run < options.repeat; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        canvas.Cls();
+        if (options.figure == Figure::Koch) {
+            DrawKoch(canvas, 0, 560, 470, 470, options.order);
+        } else {
+            const float margin = 2;
+            const float step = (canvas.ScaleWidth() - 2 * margin) / static_cast<float>(std::pow(2.0, options.order) - 1);
+            canvas.SetCurrentX(margin);
+            canvas.SetCurrentY(margin);
+            DrawHilbert(canvas, static_cast<std::int16_t>(options.order), step, 0);
+        }
+        const QImage& image = canvas.Image();
+        const auto end = std::chrono::steady_clock::now();
+        const double lines = options.figure == Figure::Koch ? std::pow(4.0, options.order - 1) : std::pow(4.0, options.order) - 1;
+        std::printf("figure=%s order=%d lines=%.0f ms=%.3f checksum=%016" PRIx64 "\n",
+                    options.figure == Figure::Koch ? "koch" : "hilbert", options.order, lines,
+                    std::chrono::duration<double, std::milli>(end - start).count(), ImageChecksum(image));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // One picture kind per run; the options say which.
-int Run(const Options& options) { return RunMandelbrot(options); }
+int Run(const Options& options)
+{
+    return options.figure == Figure::Mandelbrot ? RunMandelbrot(options) : RunCurve(options);
+}
 
 }  // namespace
 
