@@ -1,6 +1,7 @@
 #include "app/form1.h"
 #include "ui_form1.h"
 
+#include "app/escapewatch.h"
 #include "app/hoverhighlighting.h"
 #include "app/numberentry.h"
 #include "curves/form2.h"
@@ -57,6 +58,7 @@ Form1::Form1()
     new HoverHighlighting(this);
 
     Load();
+    AddExtras();
 }
 
 Form1::~Form1()
@@ -132,6 +134,7 @@ void Form1::cmdDrawClick()
         DrawHilbertBranch();
     if (text.isEmpty())
         ShowMessage(this, "Select picture!", MessageIcon::Information, "Volutra's curve");
+    UpdateStatus();
 }
 
 void Form1::DrawKochBranch()
@@ -147,8 +150,13 @@ void Form1::DrawKochBranch()
     state_.kochLevel = *order;
     if (state_.kochLevel == 0)
         ShowMessage(this, "Level = 0!", MessageIcon::Error, "Volutra's curves...");
-    else
-        DrawKoch(Canvas(), 0, 560, 470, 470, state_.kochLevel);
+    else {
+        CurveDrawing curve{QStringLiteral("koch"), Canvas().ForeColor(), [level = state_.kochLevel](CanvasOps& canvas) {
+                               DrawKoch(canvas, 0, 560, 470, 470, level);
+                           }};
+        curve.draw(Canvas());
+        shown_.RecordCurve(ui_->Picture1->Canvas().Image(), std::move(curve));
+    }
     HideAdvice();
 }
 
@@ -175,9 +183,15 @@ void Form1::DrawHilbertBranch()
     state_.hilbertSpan = static_cast<float>(std::pow(2.0, state_.hilbertOrder) - 1);
     state_.hilbertStep = (Canvas().ScaleWidth() - 2 * state_.hilbertMargin) / state_.hilbertSpan;
     Canvas().Cls();
-    Canvas().SetCurrentX(state_.hilbertMargin);
-    Canvas().SetCurrentY(state_.hilbertMargin);
-    DrawHilbert(Canvas(), state_.hilbertOrder, state_.hilbertStep, 0);
+    CurveDrawing curve{QStringLiteral("hilbert"), Canvas().ForeColor(),
+                       [margin = state_.hilbertMargin, order = state_.hilbertOrder,
+                        step = state_.hilbertStep](CanvasOps& canvas) {
+                           canvas.SetCurrentX(margin);
+                           canvas.SetCurrentY(margin);
+                           DrawHilbert(canvas, order, step, 0);
+                       }};
+    curve.draw(Canvas());
+    shown_.RecordCurve(ui_->Picture1->Canvas().Image(), std::move(curve));
     HideAdvice();
 }
 
@@ -198,6 +212,8 @@ void Form1::DrawMandelbrotBranch()
     state_.blueStep = 11;
     state_.colourCount = *count;
     if (state_.colourCount == 0) {
+        history_.Clear();
+        UpdateViewCommands();
         ShowMessage(this, "Count Color = 0!", MessageIcon::Error, "Volutra's curve...");
         return;
     }
@@ -208,6 +224,8 @@ void Form1::DrawMandelbrotBranch()
     state_.offsetY = -0.2;
     state_.zoomBase = 0.5;
     RenderMandelbrot();
+    history_.Start({{state_.viewScale, state_.offsetX, state_.offsetY}, state_.totalZoom});
+    UpdateViewCommands();
     HideAdvice();
 }
 
@@ -223,7 +241,9 @@ void Form1::RenderMandelbrot()
     request.maxIterations = state_.maxIterations;
     request.palette = state_.palette.data();
     rendering_ = true;
-    RenderGrid(Canvas(), request,
+    cancelRender_.store(false);
+    escapeWatch_->Arm();
+    const bool complete = RenderGrid(Canvas(), request,
                [this, &clock](double fraction) {
                    // Only renders that take longer than a moment show their progress.
                    if (clock.elapsed() < 300)
@@ -232,18 +252,22 @@ void Form1::RenderMandelbrot()
                    renderProgress_->show();
                },
                &cancelRender_);
+    escapeWatch_->Disarm();
     rendering_ = false;
     renderProgress_->hide();
     const qint64 elapsedMs = clock.elapsed();
     if (form3_)
         form3_->SetCountColorsEnabled(true);
-    ui_->txt->setText(QString::number((elapsedMs + 500) / 1000) + " sec.");
+    // A render stopped by Esc leaves what it painted; the view stays the one it was for.
+    ui_->txt->setText(complete ? QString::number((elapsedMs + 500) / 1000) + " sec." : Text(ExtraText::RenderCancelled));
     ui_->lblAdvice2->hide();
     ui_->lblAdvice1->hide();
     ui_->lblAdvice3->show();
     ui_->lblAdviсe4->hide();
     ui_->lblAdvice6->hide();
     ui_->lblAdvice7->hide();
+    shown_.RecordMandelbrot(ui_->Picture1->Canvas().Image());
+    UpdateStatus();
 }
 
 void Form1::Picture1MouseDown(int button, float x, float y)
@@ -275,12 +299,15 @@ void Form1::Picture1MouseDown(int button, float x, float y)
     state_.offsetY = next.view.offsetY;
     RenderMandelbrot();
     ui_->z00m->setText("x" + QString::number(state_.totalZoom));
+    history_.Reach(next);
+    UpdateViewCommands();
 }
 
 void Form1::ClearCanvas()
 {
     Canvas().Cls();
     Canvas().SetBackColor(kStartBackground);
+    UpdateStatus();
 }
 
 void Form1::ExitProgram()
@@ -357,6 +384,8 @@ void Form1::ReturnToMainWindow()
     show();
     raise();
     activateWindow();
+    // The dialog's colour commands may have erased the canvas.
+    UpdateStatus();
 }
 
 void Form1::UnloadDialog(QWidget* dialog)

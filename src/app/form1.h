@@ -1,19 +1,26 @@
 #pragma once
 
 #include "app/mainwindowstate.h"
+#include "app/shownpicture.h"
+#include "lang/extracaptions.h"
+#include "mandelbrot/viewhistory.h"
 #include "toolkit/dialoghost.h"
 
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 
 #include <atomic>
 
 #include <memory>
+#include <optional>
 
 class Form2;
 class Form3;
 class Form4;
 class Form5;
+class EscapeWatch;
+class QLabel;
 class QProgressBar;
 
 namespace Ui {
@@ -54,7 +61,11 @@ public:
     std::optional<double> ReadTypedNumber(const QString& text) const override;
 
 protected:
+    // QWidget
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // QObject
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Load();
@@ -71,6 +82,22 @@ private:
     void OpenHelp();
     QWidget* WindowByName(const QString& name);
 
+    // The commands beyond the window's design: saving the picture, exporting the
+    // Mandelbrot view, going back and forward among views, the status bar, Esc.
+    void AddExtras();
+    QString Text(ExtraText text) const;
+    QString StartDirectory() const;
+    void SavePicture();
+    void ExportMandelbrot(int density);
+    void GoBack();
+    void GoForward();
+    void ShowView(const ZoomState& view);
+    void UpdateViewCommands();
+    bool MandelbrotShown();
+    void UpdateStatus();
+    void UpdatePointStatus();
+    void LanguageChanged();
+
     std::unique_ptr<Ui::Form1> ui_;
     MainWindowState state_;
     QProgressBar* renderProgress_ = nullptr;
@@ -81,4 +108,15 @@ private:
     QPointer<Form3> form3_;
     QPointer<Form4> form4_;
     QPointer<Form5> form5_;
+
+    ShownPicture shown_;
+    ViewHistory history_;
+    EscapeWatch* escapeWatch_ = nullptr;
+    QLabel* statusPoint_ = nullptr;
+    QLabel* statusPrecision_ = nullptr;
+    QLabel* statusMagnification_ = nullptr;
+    // The pointer over the canvas, in canvas units; nothing while it is elsewhere.
+    std::optional<QPointF> pointer_;
+    // Where the last picture was saved during this run.
+    QString saveDirectory_;
 };

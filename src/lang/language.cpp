@@ -1,6 +1,7 @@
 #include "lang/language.h"
 
 #include "lang/captiontable.h"
+#include "lang/extracaptions.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -41,6 +42,22 @@ void SetChecked(QWidget* form1, const char* actionName, bool checked)
     else
         qWarning("Language menu item %s not found", actionName);
 }
+
+template <std::size_t N>
+void WriteRows(const std::array<CaptionRow, N>& table, bool russian, const WindowLookup& windowByName)
+{
+    // Each row looks its window up afresh: the lookup creates a missing dialog hidden,
+    // and a window the lookup does not know is left alone.
+    for (const CaptionRow& row : table) {
+        QWidget* window = windowByName(FromUtf8(row.window));
+        if (!window)
+            continue;
+        const QString control = FromUtf8(row.control);
+        QObject* target = window->findChild<QObject*>(control);
+        if (!target || !SetCaption(target, FromUtf8(russian ? row.russian : row.english)))
+            qWarning() << "No caption target" << control << "in" << window->objectName();
+    }
+}
 }
 
 void ApplyLanguage(Language language, const WindowLookup& windowByName)
@@ -50,15 +67,12 @@ void ApplyLanguage(Language language, const WindowLookup& windowByName)
         SetChecked(form1, "mnuRussian", russian);
         SetChecked(form1, "mnuEnglish", !russian);
     }
-    // Each row looks its window up afresh: the lookup creates a missing dialog hidden,
-    // and a window the lookup does not know is left alone.
-    for (const CaptionRow& row : kCaptionTable) {
-        QWidget* window = windowByName(FromUtf8(row.window));
-        if (!window)
-            continue;
-        const QString control = FromUtf8(row.control);
-        QObject* target = window->findChild<QObject*>(control);
-        if (!target || !SetCaption(target, FromUtf8(russian ? row.russian : row.english)))
-            qWarning() << "No caption target" << control << "in" << window->objectName();
-    }
+    WriteRows(kCaptionTable, russian, windowByName);
+    WriteRows(kExtraCaptionTable, russian, windowByName);
+}
+
+Language CheckedLanguage(const QWidget* form1)
+{
+    const auto* russian = form1->findChild<const QAction*>(QStringLiteral("mnuRussian"));
+    return russian && russian->isChecked() ? Language::Russian : Language::English;
 }

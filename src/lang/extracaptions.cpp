@@ -1,0 +1,51 @@
+#include "lang/extracaptions.h"
+
+// As in the designed table, no text carries an access-key "&": the designs of these
+// menu items have one, and the language commands take it away like the others'.
+const std::array<CaptionRow, 8> kExtraCaptionTable = {{
+    {"Form1", "mnuSavePicture", "Save picture...", "Сохранить рисунок..."},
+    {"Form1", "mnuExport", "Export Mandelbrot view", "Экспорт вида Мандельброта"},
+    {"Form1", "mnuExport2x", "2x: 1281 × 1281 points...", "2x: 1281 × 1281 точек..."},
+    {"Form1", "mnuExport4x", "4x: 2561 × 2561 points...", "4x: 2561 × 2561 точек..."},
+    {"Form1", "mnuExport8x", "8x: 5121 × 5121 points...", "8x: 5121 × 5121 точек..."},
+    {"Form1", "mnuView", "View", "Вид"},
+    {"Form1", "mnuBack", "Back", "Назад"},
+    {"Form1", "mnuForward", "Forward", "Вперёд"},
+}};
+
+namespace {
+struct TextRow {
+    ExtraText id;
+    const char* english;
+    const char* russian;
+};
+
+constexpr TextRow kTexts[] = {
+    {ExtraText::RenderCancelled, "cancelled", "отменено"},
+    {ExtraText::StatusPoint, "Point: %1", "Точка: %1"},
+    {ExtraText::StatusMagnification, "Magnification: %1×", "Увеличение: %1×"},
+    {ExtraText::PrecisionWarning, "Near the limit of double precision: the picture turns blocky",
+     "Близко к пределу точности double: рисунок становится ступенчатым"},
+    {ExtraText::SaveTitle, "Save picture", "Сохранить рисунок"},
+    {ExtraText::PngFilter, "PNG image (*.png)", "Изображение PNG (*.png)"},
+    {ExtraText::SvgFilter, "SVG drawing (*.svg)", "Рисунок SVG (*.svg)"},
+    {ExtraText::SaveFailed, "The picture was not saved to %1: %2", "Рисунок не сохранён в %1: %2"},
+    {ExtraText::SvgUnavailable,
+     "Only a Koch or Hilbert curve of at most %1 lines, as drawn on the canvas, is saved as SVG. Save it as PNG.",
+     "В SVG сохраняется только кривая Коха или Гильберта, какой она нарисована на холсте, не больше %1 линий. "
+     "Сохраните рисунок в PNG."},
+    {ExtraText::ExportTitle, "Export Mandelbrot view", "Экспорт вида Мандельброта"},
+    {ExtraText::ExportProgress, "Computing %1 × %2 points...", "Расчёт %1 × %2 точек..."},
+    {ExtraText::ExportCancel, "Cancel", "Отмена"},
+    {ExtraText::ExportNoMemory, "Not enough memory to export %1 × %2 points.",
+     "Недостаточно памяти для экспорта %1 × %2 точек."},
+};
+}
+
+QString ExtraTextIn(Language language, ExtraText text)
+{
+    for (const TextRow& row : kTexts)
+        if (row.id == text)
+            return QString::fromUtf8(language == Language::Russian ? row.russian : row.english);
+    return {};
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "mandelbrot/engine.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// A grid k times as dense as a view's grid over the same region of the plane: columns
+// 0..k*gridWidth and rows 0..k*gridHeight, with the scale divided by k and the same
+// offsets. Point (k*i, k*j) then stands for
+//   ((k*i - k*gridWidth/2) / 100) * (viewScale/k) - offsetX
+// which for k a power of two is bit for bit the cx of point (i, j) of the view's own
+// grid (and likewise cy): scaling by a power of two is exact in binary floating point,
+// so every rounding step sees k times the same value and rounds to k times the same result.
+struct DenseGrid {
+    MandelbrotView view;
+    int gridWidth = 0;
+    int gridHeight = 0;
+};
+
+// density must be 2, 4 or 8.
+DenseGrid DenserGrid(const MandelbrotView& view, int gridWidth, int gridHeight, int density);
+
+// The picture of the grid, point (i, j) at pixel (i, j), coloured as the canvas colours
+// it (black at maxIterations, else the palette entry of the count). The engine works on
+// worker threads while the calling thread calls waiting(fraction of columns done) every
+// few hundredths of a second. Nothing when cancel became true. Throws std::bad_alloc
+// when there is no room for the counts or the picture.
+std::optional<QImage> RenderDenseImage(const DenseGrid& grid, std::int32_t maxIterations, const std::uint32_t* palette,
+                                       std::atomic<bool>& cancel, const std::function<void(double)>& waiting);

@@ -1,0 +1,36 @@
+#include "mandelbrot/viewreadout.h"
+
+#include <algorithm>
+#include <cmath>
+
+PlanePoint PointAt(const MandelbrotView& view, int gridWidth, int gridHeight, double x, double y)
+{
+    return {((x - gridWidth / 2.0) / 100) * view.viewScale - view.offsetX,
+            ((y - gridHeight / 2.0) / 100) * view.viewScale - view.offsetY};
+}
+
+double Magnification(const MandelbrotView& view)
+{
+    return 0.5 / std::abs(view.viewScale);
+}
+
+double PointSpacing(const MandelbrotView& view)
+{
+    return std::abs(view.viewScale) / 100;
+}
+
+bool NearPrecisionLimit(const MandelbrotView& view)
+{
+    const double centre = std::hypot(view.offsetX, view.offsetY);
+    return PointSpacing(view) < 1e-13 * std::max(1.0, centre);
+}
+
+QString FormatPoint(const PlanePoint& point, double spacing)
+{
+    // Enough decimals that a step of one point changes the last one; doubles carry 17.
+    const int decimals =
+        spacing > 0 && std::isfinite(spacing) ? std::clamp(static_cast<int>(std::ceil(-std::log10(spacing))), 1, 17) : 17;
+    const QString real = QString::number(point.cx, 'f', decimals);
+    const QString imaginary = QString::number(std::abs(point.cy), 'f', decimals);
+    return real + (point.cy < 0 ? QStringLiteral(" - ") : QStringLiteral(" + ")) + imaginary + 'i';
+}
