@@ -12,6 +12,7 @@
 #include "toolkit/filechooser.h"
 #include "toolkit/messagebox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -157,8 +158,9 @@ void Form1::ExportMandelbrot(int density)
     std::optional<QImage> image;
     try {
         image = RenderDenseImage(grid, state_.maxIterations, state_.palette.data(), cancel, [&](double fraction) {
-            // A modal progress dialog handles the events, its Cancel button's among them.
             progress.setValue(static_cast<int>(fraction * 1000));
+            // The dialog's own events, its Cancel button's among them; it blocks the other windows.
+            QCoreApplication::processEvents();
             if (progress.wasCanceled())
                 cancel.store(true);
         });
