@@ -84,9 +84,9 @@ const ZeroText kZeroTexts[] = {
     {"inf", QStringLiteral("inf")},
     {"nan", QStringLiteral("nan")},
     {"0x10", QStringLiteral("0x10")},
-    {"Cyrillic", QStringLiteral("три")},
-    {"Arabic-Indic digits", QStringLiteral("١٢٣")},
-    {"Extended Arabic-Indic digits", QStringLiteral("۱۲۳")},
+    {"Cyrillic pasted", QStringLiteral("три")},
+    {"Arabic-Indic digits pasted", QStringLiteral("١٢٣")},
+    {"Extended Arabic-Indic digits pasted", QStringLiteral("۱۲۳")},
 };
 
 // Beyond the range of doubles, whatever the box.
@@ -127,7 +127,7 @@ private:
     PictureBox* Picture() const { return Find<PictureBox>(form_.get(), "Picture1"); }
     void PickFigure(const QString& figure);
     void OpenDialog(const char* menuItem, QWidget* dialog);
-    static void Enter(QLineEdit* box, const QString& text);
+    static void Enter(QLineEdit* box, const QString& text, bool paste);
     QStringList TakeMessages();
 
     std::unique_ptr<Form1> form_;
@@ -183,17 +183,13 @@ void TstBadInput::OpenDialog(const char* menuItem, QWidget* dialog)
     QVERIFY(!form_->isEnabled());
 }
 
-// Short plain texts are typed; others are pasted, as nobody types ten thousand digits
-// and the keyboard may have no Arabic digits.
-void TstBadInput::Enter(QLineEdit* box, const QString& text)
+// Replaces the box's text by typing it, or by pasting it from the clipboard.
+void TstBadInput::Enter(QLineEdit* box, const QString& text, bool paste)
 {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Delete);
-    bool typed = text.size() <= 20;
-    for (const QChar c : text)
-        typed = typed && c.unicode() < 0x80;
-    if (typed) {
+    if (!paste) {
         QTest::keyClicks(box, text);
     } else {
         QGuiApplication::clipboard()->setText(text);
@@ -213,8 +209,11 @@ void TstBadInput::AddRow(const QString& name, Box box, const QString& input, con
                          const QStringList& atClicks, const QStringList& readouts, bool clicksRepaint, double scale)
 {
     static const char* const boxNames[] = {"Koch Text1", "Hilbert Text1", "txtCountColors", "txtz00m"};
+    // Rows say how the text is entered; nobody types ten thousand digits, and the
+    // keyboard here has no Cyrillic letters or Arabic digits.
+    const bool paste = name.contains(QLatin1String("pasted"));
     QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(boxNames[int(box)], name)))
-        << box << input << shown << atOk << atDraw << canvas << value << atClicks << readouts << clicksRepaint
+        << box << input << paste << shown << atOk << atDraw << canvas << value << atClicks << readouts << clicksRepaint
         << scale;
 }
 
@@ -222,6 +221,7 @@ void TstBadInput::badInput_data()
 {
     QTest::addColumn<Box>("box");
     QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("paste"); // else typed
     // What the box holds afterwards: the colour count keeps six characters.
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QStringList>("atOk");   // messages when OK is pressed
@@ -278,6 +278,8 @@ void TstBadInput::badInput_data()
     // A negative count paints every point black, at every view.
     AddRow("-1234567 pasted past six", Box::CountColors, "-1234567", "-12345", {}, {}, Canvas::Drawn, -12345, {},
            {"x1", "x2", "x1", "x1"}, false, 0.25);
+    AddRow("-1234567 typed past six", Box::CountColors, "-1234567", "-12345", {}, {}, Canvas::Drawn, -12345, {},
+           {"x1", "x2", "x1", "x1"}, false, 0.25);
     AddRow("9999999999 pasted past six", Box::CountColors, "9999999999", "999999", {}, {}, Canvas::Drawn, 999999,
            {}, {"x1", "x2", "x1", "x1"}, true, 0.25);
 
@@ -303,6 +305,7 @@ void TstBadInput::badInput()
 {
     QFETCH(Box, box);
     QFETCH(QString, input);
+    QFETCH(bool, paste);
     QFETCH(QString, shown);
     QFETCH(QStringList, atOk);
     QFETCH(QStringList, atDraw);
@@ -320,14 +323,14 @@ void TstBadInput::badInput()
         PickFigure(kKoch);
         dialog = &form_->KochDialog();
         OpenDialog("mnuKohOption", dialog);
-        Enter(Find<QLineEdit>(dialog, "Text1"), input);
+        Enter(Find<QLineEdit>(dialog, "Text1"), input, paste);
         QTest::mouseClick(Find<QPushButton>(dialog, "KohaCmdOK"), Qt::LeftButton);
         break;
     case Box::HilbertOrder:
         PickFigure(kHilbert);
         dialog = &form_->HilbertDialog();
         OpenDialog("mnuHilbertOption", dialog);
-        Enter(Find<QLineEdit>(dialog, "Text1"), input);
+        Enter(Find<QLineEdit>(dialog, "Text1"), input, paste);
         QTest::mouseClick(Find<QPushButton>(dialog, "HilbertCmdOK"), Qt::LeftButton);
         break;
     case Box::CountColors:
@@ -335,8 +338,8 @@ void TstBadInput::badInput()
         PickFigure(kMandelbrot);
         dialog = &form_->MandelbrotDialog();
         OpenDialog("mnuMandelbrotOptions", dialog);
-        Enter(Find<QLineEdit>(dialog, "txtz00m"), box == Box::Zoom ? input : QStringLiteral("1"));
-        Enter(Find<QLineEdit>(dialog, "txtCountColors"), box == Box::Zoom ? QStringLiteral("50") : input);
+        Enter(Find<QLineEdit>(dialog, "txtz00m"), box == Box::Zoom ? input : QStringLiteral("1"), paste);
+        Enter(Find<QLineEdit>(dialog, "txtCountColors"), box == Box::Zoom ? QStringLiteral("50") : input, paste);
         QTest::mouseClick(Find<QPushButton>(dialog, "cmdMandelbrotOK"), Qt::LeftButton);
         break;
     }
