@@ -68,6 +68,8 @@ const QString kTotalOutOfRange =
 const QString kTenThousandNines(10000, QLatin1Char('9'));
 const QString kOneAndZeros = QStringLiteral("1") + QString(9999, QLatin1Char('0'));
 const QString kPointSevens = QStringLiteral(".") + QString(10000, QLatin1Char('7'));
+// Longer than a text box takes unless told otherwise: the 5 must not be cut off.
+const QString kZerosAndFive = QString(39999, QLatin1Char('0')) + QStringLiteral("5");
 
 // Texts that read as 0 by the number entry rule, in every box.
 struct ZeroText {
@@ -244,6 +246,7 @@ void TstBadInput::badInput_data()
         AddRow(row.name, Box::KochOrder, row.text, row.text, {}, {kKochRefused}, Canvas::Kept, 0);
     AddRow("point and 10000 sevens pasted", Box::KochOrder, kPointSevens, kPointSevens, {}, {kKochRefused},
            Canvas::Kept, 0);
+    AddRow("39999 zeros and 5 pasted", Box::KochOrder, kZerosAndFive, kZerosAndFive, {}, {}, Canvas::Drawn, 5);
     AddRow("2.5", Box::KochOrder, "2.5", "2.5", {}, {kKochRefused}, Canvas::Kept, 0);
     AddRow("-1", Box::KochOrder, "-1", "-1", {}, {kKochRefused}, Canvas::Kept, 0);
     AddRow("13", Box::KochOrder, "13", "13", {}, {kKochRefused}, Canvas::Kept, 0);
@@ -259,6 +262,7 @@ void TstBadInput::badInput_data()
                0);
     AddRow("point and 10000 sevens pasted", Box::HilbertOrder, kPointSevens, kPointSevens, {kHilbertAtOk}, {},
            Canvas::Drawn, 1);
+    AddRow("39999 zeros and 5 pasted", Box::HilbertOrder, kZerosAndFive, kZerosAndFive, {}, {}, Canvas::Drawn, 5);
     AddRow("40000", Box::HilbertOrder, "40000", "40000", {kHilbertAtOk}, {kHilbertOutOfRange}, Canvas::Kept, 0);
     AddRow("12", Box::HilbertOrder, "12", "12", {kHilbertAtOk}, {kHilbertTooHigh}, Canvas::Kept, 0);
     AddRow("-3 (three lines)", Box::HilbertOrder, "-3", "-3", {kHilbertAtOk}, {}, Canvas::Drawn, -3);
@@ -295,6 +299,8 @@ void TstBadInput::badInput_data()
            {kZoomOutOfRange, kZoomOutOfRange, kZoomOutOfRange, kZoomOutOfRange}, kNoZoom, false, 0.5);
     AddRow("point and 10000 sevens pasted", Box::Zoom, kPointSevens, kPointSevens, {}, {}, Canvas::Drawn, 1, {},
            {"x1", "x2", "x1", "x1"}, true, 0.25);
+    AddRow("39999 zeros and 5 pasted", Box::Zoom, kZerosAndFive, kZerosAndFive, {}, {}, Canvas::Drawn, 5, {},
+           {"x5", "x10", "x5", "x5"}, true, 0.05);
     AddRow("-1", Box::Zoom, "-1", "-1", {}, {}, Canvas::Drawn, -1, {}, {"x-1", "x-2", "x-1", "x-1"}, true, -0.25);
     // The second left click would take the total past 32767.
     AddRow("32767", Box::Zoom, "32767", "32767", {}, {}, Canvas::Drawn, 32767, {kTotalOutOfRange},
@@ -343,11 +349,11 @@ void TstBadInput::badInput()
         QTest::mouseClick(Find<QPushButton>(dialog, "cmdMandelbrotOK"), Qt::LeftButton);
         break;
     }
-    QCOMPARE(Find<QLineEdit>(dialog, box == Box::CountColors ? "txtCountColors"
-                                     : box == Box::Zoom      ? "txtz00m"
-                                                             : "Text1")
-                 ->text(),
-             shown);
+    const QString held =
+        Find<QLineEdit>(dialog, box == Box::CountColors ? "txtCountColors" : box == Box::Zoom ? "txtz00m" : "Text1")
+            ->text();
+    QCOMPARE(held.size(), shown.size()); // a length reads better than two long texts
+    QCOMPARE(held, shown);
     QCOMPARE(TakeMessages(), atOk);
     // A refusal keeps the dialog open over the disabled main window; the user leaves it
     // by Cancel, or by the close box where there is no Cancel.
