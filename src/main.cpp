@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "app/form1.h"
 #include "toolkit/startup.h"
 
@@ -5,7 +6,12 @@
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv))
+        return *answered;
     QApplication application(argc, argv);
+    if (const std::optional<int> refused = RefuseOtherArguments(QApplication::arguments()))
+        return *refused;
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.volutra.Curves"));
     InitToolkit();
     Form1 form1;
     form1.show();
