@@ -207,7 +207,6 @@ void Form1::UpdateViewCommands()
 {
     ui_->mnuBack->setEnabled(history_.CanGoBack());
     ui_->mnuForward->setEnabled(history_.CanGoForward());
-    ui_->mnuExport->setEnabled(!history_.Empty());
     for (QAction* action : {ui_->mnuExport2x, ui_->mnuExport4x, ui_->mnuExport8x})
         action->setEnabled(!history_.Empty());
 }

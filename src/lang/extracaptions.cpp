@@ -2,15 +2,14 @@
 
 // As in the designed table, no text carries an access-key "&": the designs of these
 // menu items have one, and the language commands take it away like the others'.
-const std::array<CaptionRow, 8> kExtraCaptionTable = {{
+const std::array<CaptionRow, 7> kExtraCaptionTable = {{
     {"Form1", "mnuSavePicture", "Save picture...", "Сохранить рисунок..."},
-    {"Form1", "mnuExport", "Export Mandelbrot view", "Экспорт вида Мандельброта"},
-    {"Form1", "mnuExport2x", "2x: 1281 × 1281 points...", "2x: 1281 × 1281 точек..."},
-    {"Form1", "mnuExport4x", "4x: 2561 × 2561 points...", "4x: 2561 × 2561 точек..."},
-    {"Form1", "mnuExport8x", "8x: 5121 × 5121 points...", "8x: 5121 × 5121 точек..."},
-    {"Form1", "mnuView", "View", "Вид"},
+    {"Form1", "mnuView", "Mandelbrot view", "Вид Мандельброта"},
     {"Form1", "mnuBack", "Back", "Назад"},
     {"Form1", "mnuForward", "Forward", "Вперёд"},
+    {"Form1", "mnuExport2x", "Export 2x: 1281 × 1281 points...", "Экспорт 2x: 1281 × 1281 точек..."},
+    {"Form1", "mnuExport4x", "Export 4x: 2561 × 2561 points...", "Экспорт 4x: 2561 × 2561 точек..."},
+    {"Form1", "mnuExport8x", "Export 8x: 5121 × 5121 points...", "Экспорт 8x: 5121 × 5121 точек..."},
 }};
 
 namespace {

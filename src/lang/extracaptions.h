@@ -9,7 +9,8 @@
 
 // Captions of the main window's later commands (saving, export, the view history), in
 // the same shape as the designed table. The language commands write them after it.
-extern const std::array<CaptionRow, 8> kExtraCaptionTable;
+// They all live in the File menu: the menu bar keeps its designed titles.
+extern const std::array<CaptionRow, 7> kExtraCaptionTable;
 
 // Texts those commands show outside control captions: the status bar, the time readout
 // of a cancelled render, file dialogs, the export's progress and their messages.

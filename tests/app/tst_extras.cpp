@@ -766,17 +766,15 @@ void TstExtras::extraCaptions_data()
     QTest::addColumn<QString>("russian");
     QTest::newRow("mnuSavePicture") << "mnuSavePicture" << "&Save picture..." << "Save picture..."
                                     << "Сохранить рисунок...";
-    QTest::newRow("mnuExport") << "mnuExport" << "Export Mandelbrot &view" << "Export Mandelbrot view"
-                               << "Экспорт вида Мандельброта";
-    QTest::newRow("mnuExport2x") << "mnuExport2x" << "&2x: 1281 × 1281 points..." << "2x: 1281 × 1281 points..."
-                                 << "2x: 1281 × 1281 точек...";
-    QTest::newRow("mnuExport4x") << "mnuExport4x" << "&4x: 2561 × 2561 points..." << "4x: 2561 × 2561 points..."
-                                 << "4x: 2561 × 2561 точек...";
-    QTest::newRow("mnuExport8x") << "mnuExport8x" << "&8x: 5121 × 5121 points..." << "8x: 5121 × 5121 points..."
-                                 << "8x: 5121 × 5121 точек...";
-    QTest::newRow("mnuView") << "mnuView" << "&View" << "View" << "Вид";
+    QTest::newRow("mnuView") << "mnuView" << "Mandelbrot &view" << "Mandelbrot view" << "Вид Мандельброта";
     QTest::newRow("mnuBack") << "mnuBack" << "&Back" << "Back" << "Назад";
     QTest::newRow("mnuForward") << "mnuForward" << "&Forward" << "Forward" << "Вперёд";
+    QTest::newRow("mnuExport2x") << "mnuExport2x" << "Export &2x: 1281 × 1281 points..."
+                                 << "Export 2x: 1281 × 1281 points..." << "Экспорт 2x: 1281 × 1281 точек...";
+    QTest::newRow("mnuExport4x") << "mnuExport4x" << "Export &4x: 2561 × 2561 points..."
+                                 << "Export 4x: 2561 × 2561 points..." << "Экспорт 4x: 2561 × 2561 точек...";
+    QTest::newRow("mnuExport8x") << "mnuExport8x" << "Export &8x: 5121 × 5121 points..."
+                                 << "Export 8x: 5121 × 5121 points..." << "Экспорт 8x: 5121 × 5121 точек...";
 }
 
 void TstExtras::extraCaptions()
