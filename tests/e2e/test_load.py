@@ -32,6 +32,15 @@ COUNT = 999999
 PALETTE_STEPS = (19, 5, 11)
 CUSP = (-0.75, 0.0)  # between the main cardioid and the largest bulb: slow to render
 TARGET = (-0.5, 0.0)  # where the last clicks lead: the whole set in view
+# The clicks: in towards the cusp one by one, the last of them starting the long
+# render; then the thousand: out to a wide view, blocks of four, a few middle-button
+# clicks and in again towards the target. Left and right clicks balance: the zoom
+# readout ends at x0.
+ZOOM_IN_STEPS = 10
+ZOOM_OUT_STEPS = 14
+BLOCKS = 245
+MIDDLE_CLICKS_AFTER_BLOCKS = (80, 160)
+FINAL_STEPS = 4
 # Pointer buttons as the window system numbers them.
 LEFT, MIDDLE, RIGHT = 1, 2, 3
 
@@ -158,36 +167,35 @@ class QueuedClicksTest(ProgramTest):
             clicks.append((button, pixel))
             model.click(button, pixel)
 
-        # Eight clicks zoom in on the cusp, one by one; the ninth starts the long render.
-        for step in range(8):
+        for _ in range(ZOOM_IN_STEPS - 1):
             click(LEFT, model.centre_pixel(CUSP))
             self.click_canvas(canvas, *clicks[-1])
             self.desktop.wait_tree(lambda tree: self.readout(zoom_box) == "x%d" % model.total,
                                    "the zoom readout to show x%d" % model.total, timeout=60)
         click(LEFT, model.centre_pixel(CUSP))
-        # The thousand clicks: out to a wide view, then blocks of zoom in and out at two
-        # places left and right of the centre, then in again towards the whole set. Every
+        # The blocks zoom in and out at two places left and right of the centre: every
         # two different neighbouring clicks give another view when swapped.
         centre = model.centre_pixel((-model.offset_x, -model.offset_y))
         row = centre[1]
         left = min(range(canvas.width), key=lambda p: abs(model.unit(p) - 220))
         right = min(range(canvas.width), key=lambda p: abs(model.unit(p) - 420))
         flood_start = len(clicks)
-        for _ in range(13):
+        for _ in range(ZOOM_OUT_STEPS):
             click(RIGHT, centre)
-        for block in range(245):
+        for block in range(BLOCKS):
             for button, x in ((LEFT, right), (RIGHT, left), (LEFT, left), (RIGHT, right)):
                 click(button, (x, row))
-            if block in (60, 120, 180):
+            if block in MIDDLE_CLICKS_AFTER_BLOCKS:
                 click(MIDDLE, centre)  # reads the factor, nothing more
-        for _ in range(4):
+        for _ in range(FINAL_STEPS):
             click(LEFT, model.centre_pixel(TARGET))
         self.assertEqual(len(clicks) - flood_start, 1000)
         self.assertEqual(model.total, 0)
 
         # All at once, as fast as the window system takes them.
         command = ["xdotool"]
-        for button, (x, y) in clicks[8:]:
+        sent_clicks = clicks[flood_start - 1:]
+        for button, (x, y) in sent_clicks:
             command += ["mousemove", str(canvas.left + x), str(canvas.top + y),
                         "mousedown", str(button), "mouseup", str(button)]
         readout_before = list(self.desktop.screenshot(zoom_box.extents).pixels())
@@ -195,14 +203,15 @@ class QueuedClicksTest(ProgramTest):
         self.desktop.run(command, timeout=60)
         sent_in = time.monotonic() - sent
         # A render shows the new total only when it ends: the readout still as it was
-        # means that every click arrived while the ninth click's render ran.
+        # means that every click arrived while the render of the last click in ran.
         queued = list(self.desktop.screenshot(zoom_box.extents).pixels()) == readout_before
         self.wait_idle(IDLE_TIMEOUT)
-        print("\n1001 clicks sent in %.2fs, %s; the program was idle again %.1fs after the first"
-              % (sent_in, "all while the long render ran" if queued else "the long render had ended before the last",
+        print("\n%d clicks sent in %.2fs, %s; the program was idle again %.1fs after the first"
+              % (len(sent_clicks), sent_in,
+                 "all while the long render ran" if queued else "the long render had ended before the last",
                  time.monotonic() - sent))
 
-        # Nothing lost: the total of a thousand and one zoom steps.
+        # Nothing lost: the total of every zoom step.
         self.assertEqual(self.readout(zoom_box), "x%d" % model.total)
         # Nothing reordered or lost: the picture is the one of the modelled view.
         self.check_picture(canvas, model)
