@@ -223,7 +223,7 @@ void Form1::UpdateStatus()
     const MandelbrotView view{state_.viewScale, state_.offsetX, state_.offsetY};
     const bool shown = MandelbrotShown();
     statusMagnification_->setText(
-        shown ? Text(ExtraText::StatusMagnification).arg(QString::number(Magnification(view), 'g', 6)) : QString());
+        shown ? Text(ExtraText::StatusMagnification).arg(QString::number(Magnification(view), 'g', 4)) : QString());
     const QString warning = shown && NearPrecisionLimit(view) ? Text(ExtraText::PrecisionWarning) : QString();
     statusPrecision_->setText(warning);
     statusPrecision_->setToolTip(warning);

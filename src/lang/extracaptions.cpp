@@ -24,7 +24,7 @@ constexpr TextRow kTexts[] = {
     {ExtraText::StatusPoint, "Point: %1", "Точка: %1"},
     {ExtraText::StatusMagnification, "Magnification: %1×", "Увеличение: %1×"},
     {ExtraText::PrecisionWarning, "Near the limit of double precision: the picture turns blocky",
-     "Близко к пределу точности double: рисунок становится ступенчатым"},
+     "Близко к пределу точности double: рисунок ступенчатый"},
     {ExtraText::SaveTitle, "Save picture", "Сохранить рисунок"},
     {ExtraText::PngFilter, "PNG image (*.png)", "Изображение PNG (*.png)"},
     {ExtraText::SvgFilter, "SVG drawing (*.svg)", "Рисунок SVG (*.svg)"},

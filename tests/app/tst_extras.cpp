@@ -673,7 +673,7 @@ void TstExtras::statusWarnsNearTheLimitOfDoubles()
     Click(1, 320, 320);
     QCOMPARE(Status("statusPrecision"), QStringLiteral("Near the limit of double precision: the picture turns blocky"));
     Choose(Language::Russian);
-    QCOMPARE(Status("statusPrecision"), QStringLiteral("Близко к пределу точности double: рисунок становится ступенчатым"));
+    QCOMPARE(Status("statusPrecision"), QStringLiteral("Близко к пределу точности double: рисунок ступенчатый"));
     Trigger("mnuBack");
     QCOMPARE(Status("statusPrecision"), QString());
 }

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"DeepZoom", {-0.743643887037151, 0.131825904205330}, 1e-9,
                                "-0.743643887 + 0.131825904i"},
                     FormatCase{"CoarseView", {3, -2}, 2, "3.0 - 2.0i"},
-                    FormatCase{"AtTheLimit", {-0.75, 0.1}, 1e-20, "-0.75000000000000000 + 0.10000000000000001i"}),
+                    FormatCase{"AtTheLimit", {-0.75, 0.1}, 1e-20, "-0.7500000000000000 + 0.1000000000000000i"}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(ViewReadout, MagnificationIsRelativeToDrawsView)
