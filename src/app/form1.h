@@ -91,6 +91,8 @@ private:
     void ExportMandelbrot(int density);
     void GoBack();
     void GoForward();
+    // Back and Forward for the mouse's back and forward buttons; false for other buttons.
+    bool GoByMouseButton(Qt::MouseButton button);
     void ShowView(const ZoomState& view);
     void UpdateViewCommands();
     bool MandelbrotShown();

@@ -266,8 +266,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             UpdatePointStatus();
             break;
         case QEvent::MouseButtonPress:
-            // The canvas takes every press; these two also go on to its MouseDown.
-            mousePressEvent(static_cast<QMouseEvent*>(event));
+            // The canvas takes every press and passes none up to the window; the back and
+            // forward buttons' presses also go on to its MouseDown.
+            GoByMouseButton(static_cast<QMouseEvent*>(event)->button());
             break;
         default:
             break;
@@ -278,10 +279,17 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 void Form1::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::BackButton)
+    if (!GoByMouseButton(event->button()))
+        QMainWindow::mousePressEvent(event);
+}
+
+bool Form1::GoByMouseButton(Qt::MouseButton button)
+{
+    if (button == Qt::BackButton)
         GoBack();
-    else if (event->button() == Qt::ForwardButton)
+    else if (button == Qt::ForwardButton)
         GoForward();
     else
-        QMainWindow::mousePressEvent(event);
+        return false;
+    return true;
 }
