@@ -260,12 +260,9 @@ void Form1::RenderMandelbrot()
         form3_->SetCountColorsEnabled(true);
     // A render stopped by Esc leaves what it painted; the view stays the one it was for.
     ui_->txt->setText(complete ? QString::number((elapsedMs + 500) / 1000) + " sec." : Text(ExtraText::RenderCancelled));
-    ui_->lblAdvice2->hide();
-    ui_->lblAdvice1->hide();
+    // Every advice label but the zoom hint goes; the order of the hides shows nowhere.
+    HideAdvice();
     ui_->lblAdvice3->show();
-    ui_->lblAdviсe4->hide();
-    ui_->lblAdvice6->hide();
-    ui_->lblAdvice7->hide();
     shown_.RecordMandelbrot(ui_->Picture1->Canvas().Image());
     UpdateStatus();
 }
