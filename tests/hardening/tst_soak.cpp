@@ -106,9 +106,15 @@ void TstSoak::memoryStaysFlatOverAThousandRounds()
     // As many clicks zoomed in as out, the last one out from a fresh Draw.
     QCOMPARE(form_->findChild<QLineEdit*>(QStringLiteral("z00m"))->text(), QStringLiteral("x0"));
     QCOMPARE(form_->State().viewScale, 1.0);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed blocks back in its quarantine (256 MB) to catch late uses,
+    // so resident memory climbs here without a leak; LeakSanitizer checks for leaks at exit.
+    qInfo("resident memory not compared: AddressSanitizer's quarantine keeps freed memory");
+#else
     constexpr long kAllowedGrowth = 20 * 1024;
     QVERIFY2(after - before < kAllowedGrowth,
              qPrintable(QStringLiteral("grew by %1 kB").arg(after - before)));
+#endif
     form_.reset();
     SetMessageHandler({});
 }
