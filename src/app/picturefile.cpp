@@ -9,24 +9,12 @@
 #include <QSvgGenerator>
 
 namespace {
-// Follows the current point and counts lines, drawing nothing.
+// Counts lines, drawing nothing.
 class LineCounter final : public CanvasOps {
 public:
     std::int64_t lines = 0;
 
-    void Cls() override { x_ = y_ = 0; }
-    void Line(float, float, float x2, float y2) override
-    {
-        ++lines;
-        x_ = x2;
-        y_ = y2;
-    }
-    void LineStep(float dx, float dy) override { Line(x_, y_, x_ + dx, y_ + dy); }
     void PSet(float, float, Colour) override {}
-    float CurrentX() const override { return x_; }
-    float CurrentY() const override { return y_; }
-    void SetCurrentX(float x) override { x_ = x; }
-    void SetCurrentY(float y) override { y_ = y; }
     float ScaleWidth() const override { return 641; }
     Colour BackColor() const override { return 0; }
     void SetBackColor(Colour) override {}
@@ -34,8 +22,8 @@ public:
     void SetForeColor(Colour) override {}
 
 private:
-    float x_ = 0;
-    float y_ = 0;
+    void Erase() override {}
+    void DrawLine(float, float, float, float) override { ++lines; }
 };
 }
 

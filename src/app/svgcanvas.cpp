@@ -36,18 +36,14 @@ void SvgCanvas::Finish()
     polyline_.clear();
 }
 
-void SvgCanvas::Cls()
+void SvgCanvas::Erase()
 {
     polyline_.clear();
     painter_.fillRect(QRectF(QPointF(0, 0), size_), ToQColor(backColor_));
-    currentX_ = 0;
-    currentY_ = 0;
 }
 
-void SvgCanvas::Line(float x1, float y1, float x2, float y2)
+void SvgCanvas::DrawLine(float x1, float y1, float x2, float y2)
 {
-    currentX_ = x2;
-    currentY_ = y2;
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
         return;
     const QPointF start(x1, y1);
@@ -59,11 +55,6 @@ void SvgCanvas::Line(float x1, float y1, float x2, float y2)
         polyline_.append(start);
     }
     polyline_.append(QPointF(x2, y2));
-}
-
-void SvgCanvas::LineStep(float dx, float dy)
-{
-    Line(currentX_, currentY_, currentX_ + dx, currentY_ + dy);
 }
 
 void SvgCanvas::PSet(float x, float y, Colour colour)

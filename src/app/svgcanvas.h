@@ -18,14 +18,7 @@ public:
     // Paints the polyline still being gathered; the painter must not end before.
     void Finish();
 
-    void Cls() override;
-    void Line(float x1, float y1, float x2, float y2) override;
-    void LineStep(float dx, float dy) override;
     void PSet(float x, float y, Colour colour) override;
-    float CurrentX() const override { return currentX_; }
-    float CurrentY() const override { return currentY_; }
-    void SetCurrentX(float x) override { currentX_ = x; }
-    void SetCurrentY(float y) override { currentY_ = y; }
     float ScaleWidth() const override { return static_cast<float>(size_.width()); }
     Colour BackColor() const override { return backColor_; }
     void SetBackColor(Colour colour) override;
@@ -33,12 +26,13 @@ public:
     void SetForeColor(Colour colour) override;
 
 private:
+    void Erase() override;
+    void DrawLine(float x1, float y1, float x2, float y2) override;
+
     QPainter& painter_;
     QSizeF size_;
     // Points of the polyline being gathered; painted in pieces so that none grows without end.
     QPolygonF polyline_;
-    float currentX_ = 0;
-    float currentY_ = 0;
     Colour backColor_;
     Colour foreColor_;
 };

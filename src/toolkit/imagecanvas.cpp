@@ -54,30 +54,21 @@ void ImageCanvas::NotifyChanged()
         changed_();
 }
 
-void ImageCanvas::Cls()
+void ImageCanvas::Erase()
 {
     pendingLines_.clear();
     image_.fill(ToArgb(backColor_));
-    currentX_ = 0;
-    currentY_ = 0;
     NotifyChanged();
 }
 
-void ImageCanvas::Line(float x1, float y1, float x2, float y2)
+void ImageCanvas::DrawLine(float x1, float y1, float x2, float y2)
 {
-    currentX_ = x2;
-    currentY_ = y2;
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
         return;
     pendingLines_.emplace_back(x1, y1, x2, y2);
     if (pendingLines_.size() >= kLineBatch)
         FlushLines();
     NotifyChanged();
-}
-
-void ImageCanvas::LineStep(float dx, float dy)
-{
-    Line(currentX_, currentY_, currentX_ + dx, currentY_ + dy);
 }
 
 void ImageCanvas::PSet(float x, float y, Colour colour)

@@ -24,14 +24,7 @@ public:
     // The drawing as it stands; finishes any pending line drawing first.
     const QImage& Image();
 
-    void Cls() override;
-    void Line(float x1, float y1, float x2, float y2) override;
-    void LineStep(float dx, float dy) override;
     void PSet(float x, float y, Colour colour) override;
-    float CurrentX() const override { return currentX_; }
-    float CurrentY() const override { return currentY_; }
-    void SetCurrentX(float x) override { currentX_ = x; }
-    void SetCurrentY(float y) override { currentY_ = y; }
     float ScaleWidth() const override { return static_cast<float>(image_.width()); }
     Colour BackColor() const override { return backColor_; }
     void SetBackColor(Colour colour) override;
@@ -39,6 +32,8 @@ public:
     void SetForeColor(Colour colour) override;
 
 private:
+    void Erase() override;
+    void DrawLine(float x1, float y1, float x2, float y2) override;
     void FlushLines();
     void NotifyChanged();
 
@@ -46,8 +41,6 @@ private:
     // Lines wait here and are painted in batches: a painter per line would dominate a curve's time.
     std::vector<QLineF> pendingLines_;
     bool changedSinceImage_ = false;
-    float currentX_ = 0;
-    float currentY_ = 0;
     Colour backColor_;
     Colour foreColor_;
     std::function<void()> changed_;

@@ -18,25 +18,7 @@ public:
     std::vector<Segment> lines;
     int clsCount = 0;
 
-    void Cls() override
-    {
-        ++clsCount;
-        lines.clear();
-        currentX_ = 0;
-        currentY_ = 0;
-    }
-    void Line(float x1, float y1, float x2, float y2) override
-    {
-        lines.push_back({x1, y1, x2, y2});
-        currentX_ = x2;
-        currentY_ = y2;
-    }
-    void LineStep(float dx, float dy) override { Line(currentX_, currentY_, currentX_ + dx, currentY_ + dy); }
     void PSet(float, float, Colour) override {}
-    float CurrentX() const override { return currentX_; }
-    float CurrentY() const override { return currentY_; }
-    void SetCurrentX(float x) override { currentX_ = x; }
-    void SetCurrentY(float y) override { currentY_ = y; }
     float ScaleWidth() const override { return scaleWidth_; }
     Colour BackColor() const override { return backColor_; }
     void SetBackColor(Colour colour) override { backColor_ = colour; }
@@ -44,9 +26,14 @@ public:
     void SetForeColor(Colour colour) override { foreColor_ = colour; }
 
 private:
+    void Erase() override
+    {
+        ++clsCount;
+        lines.clear();
+    }
+    void DrawLine(float x1, float y1, float x2, float y2) override { lines.push_back({x1, y1, x2, y2}); }
+
     float scaleWidth_;
-    float currentX_ = 0;
-    float currentY_ = 0;
     Colour backColor_ = 0x00FCEDDC;
     Colour foreColor_ = 0;
 };
