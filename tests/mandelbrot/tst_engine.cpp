@@ -52,16 +52,22 @@ struct Render {
     int threads = 2;
 };
 
-std::vector<std::int32_t> Compute(const Engine& engine, const Render& run, ShortcutStats* stats = nullptr)
+EngineJob JobFor(const Render& run, std::int32_t* counts)
 {
-    std::vector<std::int32_t> counts(static_cast<std::size_t>(run.width + 1) * (run.height + 1), kUnwritten);
     EngineJob job;
     job.view = run.view;
     job.gridWidth = run.width;
     job.gridHeight = run.height;
     job.maxIterations = run.count;
-    job.counts = counts.data();
+    job.counts = counts;
     job.threads = run.threads;
+    return job;
+}
+
+std::vector<std::int32_t> Compute(const Engine& engine, const Render& run, ShortcutStats* stats = nullptr)
+{
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(run.width + 1) * (run.height + 1), kUnwritten);
+    EngineJob job = JobFor(run, counts.data());
     job.stats = stats;
     engine_detail::ComputeIterations(engine.kind, job, engine.isa);
     return counts;
@@ -224,13 +230,7 @@ TEST(Engine, ColumnDoneOncePerColumnAfterTheColumnIsWritten)
             std::vector<std::int32_t> counts(expected.size(), kUnwritten);
             std::vector<std::atomic<int>> calls(run.width + 1);
             std::atomic<int> columnsIncomplete{0};
-            EngineJob job;
-            job.view = run.view;
-            job.gridWidth = run.width;
-            job.gridHeight = run.height;
-            job.maxIterations = run.count;
-            job.counts = counts.data();
-            job.threads = run.threads;
+            EngineJob job = JobFor(run, counts.data());
             job.columnDone = [&](int column) {
                 ++calls.at(column);
                 for (int j = 0; j <= run.height; ++j)
@@ -277,11 +277,7 @@ TEST(Engine, CancelStopsWorkAndLeavesUnfinishedColumnsUnwritten)
         std::vector<std::int32_t> counts(expected.size(), kUnwritten);
         std::vector<std::atomic<int>> calls(641);
         std::atomic<bool> cancel{false};
-        EngineJob job;
-        job.view = run.view;
-        job.maxIterations = run.count;
-        job.counts = counts.data();
-        job.threads = 2;
+        EngineJob job = JobFor(run, counts.data());
         job.cancel = &cancel;
         job.columnDone = [&](int column) {
             ++calls.at(column);
