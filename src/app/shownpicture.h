@@ -15,7 +15,6 @@ public:
 
     void RecordCurve(const QImage& canvas, CurveDrawing curve);
     void RecordMandelbrot(const QImage& canvas);
-    void Forget();
 
     Kind Shown(const QImage& canvas) const;
     // The curve while the canvas shows it, else null.

@@ -16,7 +16,8 @@ constexpr int BlueOf(Colour c) { return static_cast<int>((c >> 16) & 0xFFu); }
 // 0xAARRGGBB as QImage and QColor store it.
 constexpr std::uint32_t ToArgb(Colour c)
 {
-    return 0xFF000000u | (static_cast<std::uint32_t>(RedOf(c)) << 16) | (c & 0xFF00u) | static_cast<std::uint32_t>(BlueOf(c));
+    return 0xFF000000u | static_cast<std::uint32_t>(RedOf(c)) << 16 | static_cast<std::uint32_t>(GreenOf(c)) << 8 |
+           static_cast<std::uint32_t>(BlueOf(c));
 }
 constexpr Colour FromArgb(std::uint32_t argb)
 {
