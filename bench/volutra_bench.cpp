@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,16 +49,32 @@ void PrintUsage()
                stderr);
 }
 
+template <typename Value>
+using Name = std::pair<std::string_view, Value>;
+
+constexpr Name<EngineKind> kEngineNames[] = {
+    {"reference", EngineKind::Reference}, {"simd", EngineKind::Simd}, {"fast", EngineKind::Fast}};
+constexpr Name<engine_detail::VectorIsa> kIsaNames[] = {{"auto", engine_detail::VectorIsa::Auto},
+                                                        {"avx2", engine_detail::VectorIsa::Avx2},
+                                                        {"sse2", engine_detail::VectorIsa::Sse2}};
+constexpr Name<Figure> kFigureNames[] = {
+    {"koch", Figure::Koch}, {"hilbert", Figure::Hilbert}, {"mandelbrot", Figure::Mandelbrot}};
+
+// The value a command-line word names, if it names one.
+template <typename Value, std::size_t N>
+std::optional<Value> Named(const Name<Value> (&names)[N], const char* word)
+{
+    for (const auto& [name, value] : names)
+        if (name == word)
+            return value;
+    return std::nullopt;
+}
+
 const char* EngineName(EngineKind kind)
 {
-    switch (kind) {
-    case EngineKind::Reference:
-        return "reference";
-    case EngineKind::Simd:
-        return "simd";
-    case EngineKind::Fast:
-        return "fast";
-    }
+    for (const auto& [name, value] : kEngineNames)
+        if (value == kind)
+            return name.data();
     return "?";
 }
 
@@ -95,43 +112,22 @@ bool ParseOptions(int argc, char** argv, Options& options)
         };
         if (arg == "--engine") {
             char** v = value(1);
-            if (!v)
+            const auto engine = v ? Named(kEngineNames, v[0]) : std::nullopt;
+            if (!engine)
                 return false;
-            const std::string_view name = v[0];
-            if (name == "reference")
-                options.engine = EngineKind::Reference;
-            else if (name == "simd")
-                options.engine = EngineKind::Simd;
-            else if (name == "fast")
-                options.engine = EngineKind::Fast;
-            else
-                return false;
+            options.engine = *engine;
         } else if (arg == "--isa") {
             char** v = value(1);
-            if (!v)
+            const auto isa = v ? Named(kIsaNames, v[0]) : std::nullopt;
+            if (!isa)
                 return false;
-            const std::string_view name = v[0];
-            if (name == "auto")
-                options.isa = engine_detail::VectorIsa::Auto;
-            else if (name == "avx2")
-                options.isa = engine_detail::VectorIsa::Avx2;
-            else if (name == "sse2")
-                options.isa = engine_detail::VectorIsa::Sse2;
-            else
-                return false;
+            options.isa = *isa;
         } else if (arg == "--figure") {
             char** v = value(1);
-            if (!v)
+            const auto figure = v ? Named(kFigureNames, v[0]) : std::nullopt;
+            if (!figure)
                 return false;
-            const std::string_view name = v[0];
-            if (name == "koch")
-                options.figure = Figure::Koch;
-            else if (name == "hilbert")
-                options.figure = Figure::Hilbert;
-            else if (name == "mandelbrot")
-                options.figure = Figure::Mandelbrot;
-            else
-                return false;
+            options.figure = *figure;
         } else if (arg == "--order") {
             char** v = value(1);
             const auto n = v ? ParseInteger(v[0]) : std::nullopt;
