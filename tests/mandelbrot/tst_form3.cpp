@@ -1,5 +1,6 @@
 // The Mandelbrot options dialog as the user meets it from the main window.
-#include "app/form1.h"
+#include "form1driver.h"
+
 #include "mandelbrot/form3.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/startup.h"
@@ -32,11 +33,10 @@ private slots:
 
 private:
     Form3& Open();
-    QLineEdit* Edit(const char* name) { return form_->MandelbrotDialog().findChild<QLineEdit*>(name); }
-    void ClickOk() { QTest::mouseClick(form_->MandelbrotDialog().findChild<QPushButton*>("cmdMandelbrotOK"), Qt::LeftButton); }
+    QLineEdit* Edit(const char* name) { return driver_->form1.MandelbrotDialog().findChild<QLineEdit*>(name); }
+    void ClickOk() { QTest::mouseClick(driver_->form1.MandelbrotDialog().findChild<QPushButton*>("cmdMandelbrotOK"), Qt::LeftButton); }
 
-    std::unique_ptr<Form1> form_;
-    std::vector<MessageRequest> messages_;
+    std::unique_ptr<Form1Driver> driver_;
 };
 
 void TestForm3::initTestCase()
@@ -46,12 +46,9 @@ void TestForm3::initTestCase()
 
 void TestForm3::init()
 {
-    messages_.clear();
-    SetMessageHandler([this](const MessageRequest& request) { messages_.push_back(request); });
-    form_ = std::make_unique<Form1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    auto* combo = form_->findChild<QComboBox*>("Combo1");
+    driver_ = std::make_unique<Form1Driver>();
+    QVERIFY(driver_->exposed);
+    auto* combo = driver_->form1.findChild<QComboBox*>("Combo1");
     const int index = combo->findText(QStringLiteral("Множество Мандельброта"));
     combo->setCurrentIndex(index);
     emit combo->activated(index);
@@ -59,14 +56,13 @@ void TestForm3::init()
 
 void TestForm3::cleanup()
 {
-    form_.reset();
-    SetMessageHandler({});
+    driver_.reset();
 }
 
 Form3& TestForm3::Open()
 {
-    form_->findChild<QAction*>("mnuMandelbrotOptions")->trigger();
-    Form3& dialog = form_->MandelbrotDialog();
+    driver_->form1.findChild<QAction*>("mnuMandelbrotOptions")->trigger();
+    Form3& dialog = driver_->form1.MandelbrotDialog();
     [&] { QVERIFY(QTest::qWaitForWindowExposed(&dialog)); }();
     return dialog;
 }
@@ -82,15 +78,15 @@ void TestForm3::okRefusesAnEmptyCount()
 {
     QFETCH(QString, zoom);
     Form3& dialog = Open();
-    QVERIFY(!form_->isEnabled());
+    QVERIFY(!driver_->form1.isEnabled());
     Edit("txtz00m")->setText(zoom);
     ClickOk();
-    QCOMPARE(messages_.size(), 1u);
-    QCOMPARE(messages_[0].text, QStringLiteral("Insert count colors!"));
-    QCOMPARE(messages_[0].icon, MessageIcon::Information);
-    QCOMPARE(messages_[0].title, QStringLiteral("Option's Mandelbrot"));
+    QCOMPARE(driver_->messages.size(), 1u);
+    QCOMPARE(driver_->messages[0].text, QStringLiteral("Insert count colors!"));
+    QCOMPARE(driver_->messages[0].icon, MessageIcon::Information);
+    QCOMPARE(driver_->messages[0].title, QStringLiteral("Option's Mandelbrot"));
     QVERIFY(dialog.isVisible());
-    QVERIFY(!form_->isEnabled());
+    QVERIFY(!driver_->form1.isEnabled());
 }
 
 void TestForm3::okWithABlankCountClosesAndDrawReportsZero()
@@ -98,12 +94,12 @@ void TestForm3::okWithABlankCountClosesAndDrawReportsZero()
     Form3& dialog = Open();
     Edit("txtCountColors")->setText(" ");
     ClickOk();
-    QVERIFY(messages_.empty());
+    QVERIFY(driver_->messages.empty());
     QVERIFY(!dialog.isVisible());
-    QVERIFY(form_->isEnabled());
-    QTest::mouseClick(form_->findChild<QPushButton*>("cmdDraw"), Qt::LeftButton);
-    QCOMPARE(messages_.size(), 1u);
-    QCOMPARE(messages_[0].text, QStringLiteral("Count Color = 0!"));
+    QVERIFY(driver_->form1.isEnabled());
+    QTest::mouseClick(driver_->form1.findChild<QPushButton*>("cmdDraw"), Qt::LeftButton);
+    QCOMPARE(driver_->messages.size(), 1u);
+    QCOMPARE(driver_->messages[0].text, QStringLiteral("Count Color = 0!"));
 }
 
 void TestForm3::countTakesAtMostSixCharacters_data()
@@ -157,7 +153,7 @@ void TestForm3::closingFromTheTitleBarUnloadsAndEnablesTheMainWindow()
     Edit("txtCountColors")->setText("300");
     QPointer<Form3> closed(&dialog);
     dialog.close();
-    QVERIFY(form_->isEnabled());
+    QVERIFY(driver_->form1.isEnabled());
     QTRY_VERIFY(closed.isNull());
     QCOMPARE(Edit("txtCountColors")->text(), QString());
 }

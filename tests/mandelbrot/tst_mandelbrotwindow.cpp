@@ -1,6 +1,7 @@
 // The Mandelbrot picture on a live main window: Draw, its readouts, zoom clicks and the
 // input the program refuses.
-#include "app/form1.h"
+#include "form1driver.h"
+
 #include "curves/form2.h"
 #include "mandelbrot/form3.h"
 #include "toolkit/messagebox.h"
@@ -44,8 +45,7 @@ private:
     QRgb Pixel(int x, int y);
     QLineEdit* Edit(const char* name) const;
 
-    std::unique_ptr<Form1> form_;
-    std::vector<MessageRequest> messages_;
+    std::unique_ptr<Form1Driver> driver_;
 };
 
 void TestMandelbrotWindow::initTestCase()
@@ -55,30 +55,26 @@ void TestMandelbrotWindow::initTestCase()
 
 void TestMandelbrotWindow::init()
 {
-    messages_.clear();
-    SetMessageHandler([this](const MessageRequest& request) { messages_.push_back(request); });
-    form_ = std::make_unique<Form1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    driver_ = std::make_unique<Form1Driver>();
+    QVERIFY(driver_->exposed);
 }
 
 void TestMandelbrotWindow::cleanup()
 {
-    form_.reset();
-    SetMessageHandler({});
+    driver_.reset();
 }
 
 QLineEdit* TestMandelbrotWindow::Edit(const char* name) const
 {
-    auto* edit = form_->MandelbrotDialog().findChild<QLineEdit*>(name);
+    auto* edit = driver_->form1.MandelbrotDialog().findChild<QLineEdit*>(name);
     if (!edit)
-        edit = form_->findChild<QLineEdit*>(name);
+        edit = driver_->form1.findChild<QLineEdit*>(name);
     return edit;
 }
 
 void TestMandelbrotWindow::SelectMandelbrot()
 {
-    auto* combo = form_->findChild<QComboBox*>("Combo1");
+    auto* combo = driver_->form1.findChild<QComboBox*>("Combo1");
     const int index = combo->findText(QStringLiteral("Множество Мандельброта"));
     combo->setCurrentIndex(index);
     emit combo->activated(index);
@@ -92,12 +88,12 @@ void TestMandelbrotWindow::SetTexts(const QString& count, const QString& zoom)
 
 void TestMandelbrotWindow::Draw()
 {
-    QTest::mouseClick(form_->findChild<QWidget*>("cmdDraw"), Qt::LeftButton);
+    QTest::mouseClick(driver_->form1.findChild<QWidget*>("cmdDraw"), Qt::LeftButton);
 }
 
 QRgb TestMandelbrotWindow::Pixel(int x, int y)
 {
-    return form_->findChild<PictureBox*>("Picture1")->Canvas().Image().pixel(x, y) & 0xFFFFFF;
+    return driver_->form1.findChild<PictureBox*>("Picture1")->Canvas().Image().pixel(x, y) & 0xFFFFFF;
 }
 
 void TestMandelbrotWindow::zeroCountIsReportedAndKeepsTheTimeReadout_data()
@@ -116,12 +112,12 @@ void TestMandelbrotWindow::zeroCountIsReportedAndKeepsTheTimeReadout()
     SetTexts(count, QString());
     Edit("txt")->setText("7 sec.");
     Draw();
-    QCOMPARE(messages_.size(), 1u);
-    QCOMPARE(messages_[0].text, QStringLiteral("Count Color = 0!"));
-    QCOMPARE(messages_[0].icon, MessageIcon::Error);
-    QCOMPARE(messages_[0].title, QStringLiteral("Volutra's curve..."));
+    QCOMPARE(driver_->messages.size(), 1u);
+    QCOMPARE(driver_->messages[0].text, QStringLiteral("Count Color = 0!"));
+    QCOMPARE(driver_->messages[0].icon, MessageIcon::Error);
+    QCOMPARE(driver_->messages[0].title, QStringLiteral("Volutra's curve..."));
     QCOMPARE(Edit("txt")->text(), QStringLiteral("7 sec."));
-    QVERIFY(form_->findChild<QLabel*>("lblAdvice2")->isVisibleTo(form_.get()));
+    QVERIFY(driver_->form1.findChild<QLabel*>("lblAdvice2")->isVisibleTo(&driver_->form1));
 }
 
 void TestMandelbrotWindow::drawPaintsTheEscapeColours()
@@ -129,7 +125,7 @@ void TestMandelbrotWindow::drawPaintsTheEscapeColours()
     SelectMandelbrot();
     SetTexts("100", QString());
     Draw();
-    QVERIFY(messages_.empty());
+    QVERIFY(driver_->messages.empty());
     // Colours are 0x00BBGGRR in the program and 0xRRGGBB in the image.
     QCOMPARE(Pixel(0, 0), QRgb(0x260A16));   // escapes after 2 steps
     QCOMPARE(Pixel(0, 280), QRgb(0x390F21)); // after 3
@@ -138,7 +134,7 @@ void TestMandelbrotWindow::drawPaintsTheEscapeColours()
     QCOMPARE(Pixel(320, 320), QRgb(0x000000));
     QVERIFY(Edit("txt")->text().endsWith(" sec."));
     QVERIFY(Edit("txt")->text() == "0 sec." || Edit("txt")->text() == "1 sec.");
-    QVERIFY(!form_->findChild<QLabel*>("lblAdvice3")->isVisibleTo(form_.get()));
+    QVERIFY(!driver_->form1.findChild<QLabel*>("lblAdvice3")->isVisibleTo(&driver_->form1));
     QVERIFY(Edit("txtCountColors")->isEnabled());
 }
 
@@ -147,7 +143,7 @@ void TestMandelbrotWindow::negativeCountPaintsABlackGrid()
     SelectMandelbrot();
     SetTexts("-5", QString());
     Draw();
-    QVERIFY(messages_.empty());
+    QVERIFY(driver_->messages.empty());
     for (const QPoint point : {QPoint(0, 0), QPoint(640, 640), QPoint(100, 500), QPoint(320, 320)})
         QCOMPARE(Pixel(point.x(), point.y()), QRgb(0));
 }
@@ -165,13 +161,13 @@ void TestMandelbrotWindow::countBeyondThePaletteIsRefused()
     QFETCH(QString, count);
     SelectMandelbrot();
     SetTexts(count, QString());
-    const QImage before = form_->findChild<PictureBox*>("Picture1")->Canvas().Image();
+    const QImage before = driver_->form1.findChild<PictureBox*>("Picture1")->Canvas().Image();
     Draw();
-    QCOMPARE(messages_.size(), 1u);
-    QCOMPARE(messages_[0].icon, MessageIcon::Error);
-    QVERIFY(messages_[0].text.contains("10000000"));
-    QCOMPARE(form_->findChild<PictureBox*>("Picture1")->Canvas().Image(), before);
-    QCOMPARE(form_->State().maxIterations, 0);
+    QCOMPARE(driver_->messages.size(), 1u);
+    QCOMPARE(driver_->messages[0].icon, MessageIcon::Error);
+    QVERIFY(driver_->messages[0].text.contains("10000000"));
+    QCOMPARE(driver_->form1.findChild<PictureBox*>("Picture1")->Canvas().Image(), before);
+    QCOMPARE(driver_->form1.State().maxIterations, 0);
 }
 
 void TestMandelbrotWindow::leftThenRightClickAtTheCentreReturnsTheView()
@@ -179,15 +175,15 @@ void TestMandelbrotWindow::leftThenRightClickAtTheCentreReturnsTheView()
     SelectMandelbrot();
     SetTexts("50", "1");
     Draw();
-    auto* picture = form_->findChild<PictureBox*>("Picture1");
+    auto* picture = driver_->form1.findChild<PictureBox*>("Picture1");
     emit picture->MouseDown(1, 320, 320);
-    QCOMPARE(form_->State().viewScale, 0.25);
+    QCOMPARE(driver_->form1.State().viewScale, 0.25);
     QCOMPARE(Edit("z00m")->text(), QStringLiteral("x1"));
-    QVERIFY(form_->findChild<QLabel*>("lblAdvice3")->isVisibleTo(form_.get()));
+    QVERIFY(driver_->form1.findChild<QLabel*>("lblAdvice3")->isVisibleTo(&driver_->form1));
     emit picture->MouseDown(2, 320, 320);
-    QCOMPARE(form_->State().viewScale, 0.5);
-    QCOMPARE(form_->State().offsetX, 0.5);
-    QCOMPARE(form_->State().offsetY, -0.2);
+    QCOMPARE(driver_->form1.State().viewScale, 0.5);
+    QCOMPARE(driver_->form1.State().offsetX, 0.5);
+    QCOMPARE(driver_->form1.State().offsetY, -0.2);
     QCOMPARE(Edit("z00m")->text(), QStringLiteral("x0"));
 }
 
@@ -196,14 +192,14 @@ void TestMandelbrotWindow::realMouseClickZoomsAboutThePointer()
     SelectMandelbrot();
     SetTexts("50", "1");
     Draw();
-    auto* picture = form_->findChild<PictureBox*>("Picture1");
+    auto* picture = driver_->form1.findChild<PictureBox*>("Picture1");
     // The widget shows 641 units across its width; the pixel at the widget's centre
     // column is about unit 320.
     const QPoint centre(picture->width() / 2, picture->width() / 2);
     QTest::mouseClick(picture, Qt::LeftButton, {}, centre);
     const QPointF units = picture->ToCanvasUnits(centre);
-    QCOMPARE(form_->State().viewScale, 0.25);
-    QVERIFY(qAbs(form_->State().offsetX - (0.5 - (units.x() - 320) / 100 * 0.5)) < 1e-6);
+    QCOMPARE(driver_->form1.State().viewScale, 0.25);
+    QVERIFY(qAbs(driver_->form1.State().offsetX - (0.5 - (units.x() - 320) / 100 * 0.5)) < 1e-6);
     QCOMPARE(Edit("z00m")->text(), QStringLiteral("x1"));
 }
 
@@ -225,30 +221,30 @@ void TestMandelbrotWindow::emptyOrZeroFactorChangesNothing()
     SetTexts("50", zoom);
     Draw();
     Edit("txt")->setText("9 sec.");
-    const QImage before = form_->findChild<PictureBox*>("Picture1")->Canvas().Image();
-    emit form_->findChild<PictureBox*>("Picture1")->MouseDown(button, 100, 100);
-    QVERIFY(messages_.empty());
-    QCOMPARE(form_->State().viewScale, 0.5);
+    const QImage before = driver_->form1.findChild<PictureBox*>("Picture1")->Canvas().Image();
+    emit driver_->form1.findChild<PictureBox*>("Picture1")->MouseDown(button, 100, 100);
+    QVERIFY(driver_->messages.empty());
+    QCOMPARE(driver_->form1.State().viewScale, 0.5);
     QCOMPARE(Edit("txt")->text(), QStringLiteral("9 sec."));
     QCOMPARE(Edit("z00m")->text(), QStringLiteral("x0"));
-    QCOMPARE(form_->findChild<PictureBox*>("Picture1")->Canvas().Image(), before);
+    QCOMPARE(driver_->form1.findChild<PictureBox*>("Picture1")->Canvas().Image(), before);
 }
 
 void TestMandelbrotWindow::clicksBeforeAnyMandelbrotDrawDoNothing()
 {
     SetTexts(QString(), "2");
-    auto* picture = form_->findChild<PictureBox*>("Picture1");
+    auto* picture = driver_->form1.findChild<PictureBox*>("Picture1");
     const QImage before = picture->Canvas().Image();
     emit picture->MouseDown(1, 100, 100);
     emit picture->MouseDown(2, 100, 100);
     // A Draw refused for its zero count sets up no view either.
     SelectMandelbrot();
     Draw();
-    messages_.clear();
+    driver_->messages.clear();
     emit picture->MouseDown(2, 100, 100);
-    QVERIFY(messages_.empty());
+    QVERIFY(driver_->messages.empty());
     QCOMPARE(Edit("z00m")->text(), QStringLiteral("x0"));
-    QCOMPARE(form_->State().totalZoom, 0);
+    QCOMPARE(driver_->form1.State().totalZoom, 0);
     QCOMPARE(picture->Canvas().Image().pixel(100, 100), before.pixel(100, 100));
 }
 
@@ -272,26 +268,26 @@ void TestMandelbrotWindow::refusedZoomsLeaveViewAndReadouts()
     SelectMandelbrot();
     SetTexts("5", QString());
     Draw();
-    auto* picture = form_->findChild<PictureBox*>("Picture1");
+    auto* picture = driver_->form1.findChild<PictureBox*>("Picture1");
     int accepted = 0;
-    while (messages_.empty() && accepted <= 200) {
-        const MainWindowState before = form_->State();
+    while (driver_->messages.empty() && accepted <= 200) {
+        const MainWindowState before = driver_->form1.State();
         const QString zoomReadout = Edit("z00m")->text();
         Edit("txtz00m")->setText(factors[accepted % factors.size()]);
         Edit("txt")->setText("5 sec.");
         emit picture->MouseDown(button, 320, 320);
-        if (messages_.empty()) {
+        if (driver_->messages.empty()) {
             ++accepted;
             continue;
         }
-        QCOMPARE(messages_[0].icon, MessageIcon::Error);
-        QCOMPARE(form_->State().viewScale, before.viewScale);
-        QCOMPARE(form_->State().offsetX, before.offsetX);
-        QCOMPARE(form_->State().totalZoom, before.totalZoom);
+        QCOMPARE(driver_->messages[0].icon, MessageIcon::Error);
+        QCOMPARE(driver_->form1.State().viewScale, before.viewScale);
+        QCOMPARE(driver_->form1.State().offsetX, before.offsetX);
+        QCOMPARE(driver_->form1.State().totalZoom, before.totalZoom);
         QCOMPARE(Edit("z00m")->text(), zoomReadout);
         QCOMPARE(Edit("txt")->text(), QStringLiteral("5 sec."));
     }
-    QCOMPARE(messages_.size(), 1u);
+    QCOMPARE(driver_->messages.size(), 1u);
     QCOMPARE(accepted, acceptedClicks);
 }
 
@@ -300,14 +296,14 @@ void TestMandelbrotWindow::clickAfterAKochDrawingRendersTheSet()
     SelectMandelbrot();
     SetTexts("100", "1");
     Draw();
-    auto* combo = form_->findChild<QComboBox*>("Combo1");
+    auto* combo = driver_->form1.findChild<QComboBox*>("Combo1");
     const int koch = combo->findText(QStringLiteral("Кривая Коха"));
     combo->setCurrentIndex(koch);
     emit combo->activated(koch);
-    form_->KochDialog().findChild<QLineEdit*>("Text1")->setText("1");
+    driver_->form1.KochDialog().findChild<QLineEdit*>("Text1")->setText("1");
     Draw();
     QCOMPARE(Pixel(420, 280), QRgb(0xDCEDFC)); // the Koch drawing erased the set
-    emit form_->findChild<PictureBox*>("Picture1")->MouseDown(1, 420, 280);
+    emit driver_->form1.findChild<PictureBox*>("Picture1")->MouseDown(1, 420, 280);
     QCOMPARE(Pixel(320, 320), QRgb(0)); // c = 0 is now at the centre
     QCOMPARE(Edit("z00m")->text(), QStringLiteral("x1"));
 }
