@@ -78,7 +78,6 @@ void Form1::Load()
     setFixedSize(Twips(12000) - 8, ui_->menubar->sizeHint().height() + Twips(8150) + 2 * Twips(120) - 8);
     setWindowState(Qt::WindowNoState);
     state_.totalZoom = 0;
-    state_.palette.assign(kPaletteSize, 0);
     renderProgress_ = new QProgressBar(ui_->Picture1);
     renderProgress_->setObjectName("renderProgress");
     renderProgress_->setRange(0, 1000);
@@ -218,6 +217,10 @@ void Form1::DrawMandelbrotBranch()
         return;
     }
     state_.maxIterations = state_.colourCount;
+    // The table (40 MB) is made at the first Mandelbrot Draw, not at start-up; later
+    // builds write over it and leave the entries past their count as they were.
+    if (state_.palette.empty())
+        state_.palette.assign(kPaletteSize, 0);
     state_.paletteIndex = BuildPalette(state_.palette.data(), state_.colourCount, state_.redStep, state_.greenStep,
                                        state_.blueStep);
     state_.offsetX = 0.5;

@@ -16,7 +16,8 @@ struct MainWindowState {
     std::int16_t greenStep = 0;
     std::int16_t blueStep = 0;
     double zoomBase = 0;
-    // Indexes 0 to 10,000,000; entry n colours a point that escapes after n iterations.
+    // Indexes 0 to 10,000,000, made by the first Mandelbrot Draw (empty before it); entry n
+    // colours a point that escapes after n iterations.
     std::vector<std::uint32_t> palette;
     std::int32_t maxIterations = 0;
     std::int32_t paletteIndex = 0;
