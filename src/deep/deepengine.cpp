@@ -138,8 +138,8 @@ std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int6
         }
         const BlaStep<TB>* run = nullptr;
         int level = 0;
-        // Runs start only at 1 + j 2^kFirstLevel; a lap of the inside rule takes single steps.
-        if (((m - 1) & kRunAlignment) == 0 && m >= 1 && !inside.Proving())
+        // Runs start only at 1 + j 2^kFirstLevel.
+        if (((m - 1) & kRunAlignment) == 0 && m >= 1)
             run = ctx.table.Find(m, Norm(z), maxIterations - n, level);
         if (run) {
             if constexpr (std::is_same_v<T, TB>) {
@@ -153,7 +153,7 @@ std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int6
                 inside.Skip(run->a);
         } else {
             if (Norm(reference) < Convert<T>(InsideRule<TB>::kAnchorNorm) &&
-                inside.AtPass(ConvertCx<TB>(reference), ConvertCx<TB>(z), n))
+                inside.AtPass(ConvertCx<TB>(reference), ConvertCx<TB>(z), n, m))
                 return leaveWith(static_cast<std::int32_t>(maxIterations));
             if (inside.Lapping())
                 inside.Step(ConvertCx<TB>(reference), ConvertCx<TB>(z));
@@ -167,8 +167,6 @@ std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int6
         if (!(fullNorm < nine))
             return leaveWith(static_cast<std::int32_t>(n));
         if (m == length || fullNorm < Norm(z)) {
-            if (inside.Proving())
-                inside.Rebase(ConvertCx<TB>(reference));
             z = full;
             m = 0;
             reference = referenceAt(0);
@@ -194,7 +192,7 @@ PointResult PointInDouble(const Context<double>& ctx, Cx<double> dc)
 {
     Cx<double> z;
     std::int64_t m = 0, n = 0;
-    InsideRule<double> inside(dc, ctx.maxIterations, ctx.referenceError);
+    InsideRule<double> inside(dc, ctx.maxIterations, ctx.referenceError, &ctx.orbit);
     const std::int32_t count = Iterate<double, double, Leave::Never>(ctx, dc, z, m, n, inside);
     return {count, inside.SettledAt() >= 0};
 }
@@ -203,7 +201,7 @@ PointResult PointInFloatExp(const Context<FloatExp>& ctx, Cx<FloatExp> dc)
 {
     Cx<FloatExp> z;
     std::int64_t m = 0, n = 0;
-    InsideRule<FloatExp> inside(dc, ctx.maxIterations, ctx.referenceError);
+    InsideRule<FloatExp> inside(dc, ctx.maxIterations, ctx.referenceError, &ctx.orbit);
     for (;;) {
         std::int32_t count = Iterate<FloatExp, FloatExp, Leave::WhenLarge>(ctx, dc, z, m, n, inside);
         if (count != kSwitch)

@@ -5,20 +5,25 @@
 // A point is w = Z(m) + z: the reference orbit's value (exact in MPFR, kept rounded to double)
 // plus the point's difference z in hardware precision. At the reference's passes near 0 the
 // point is compared with an anchor saved earlier; back within a small fraction of |w| it is
-// near a cycle of period p (the steps since the anchor, or a multiple), and a lap starts: a
-// disc D is carried along p steps of the orbit in ball arithmetic, one single step at a time.
-// A step w -> w^2 + c maps the disc of centre w and radius r into the disc of centre w^2 + c
-// and radius 2|w| r + r^2; the radius also takes in every rounding of the step (the
-// reference's double, the products and sums of the difference, c's own rounding), so that
-// the true image of D stays inside the computed disc. Back at the lap's end, a carried disc
-// inside D proves that the p steps map D into itself: the orbit stays in the p discs of the
-// lap for ever, each of them inside |w| < 3, so the loop would never escape.
+// near a cycle of period p (the steps since the anchor, or a multiple), and after a lap that
+// measures the derivative d over the period a disc D is tried: carried along p steps of the
+// orbit in ball arithmetic, one single step at a time along the reference, apart from the
+// point's own iteration (which the proof leaves as it is). A step w -> w^2 + c maps the disc
+// of centre w and radius r into the disc of centre w^2 + c and radius 2|w| r + r^2; the radius
+// also takes in every rounding of the step (the reference's double, the products and sums of
+// the difference, c's own rounding, the reference's MPFR rounding), so that the true image of
+// D stays inside the computed disc. A carried disc back inside D proves that the p steps map D
+// into itself: an orbit that is in D once stays in the p discs of the lap for ever, each of
+// them inside |w| < 3, so the loop would never escape.
 //
-// D holds the point and is centred on the lap's estimate of the cycle's point, w + d m / (1 - d)
-// with d the derivative over a lap and m the lap's move, so that it may be small: a disc maps
-// into itself only where the p steps are nearly linear on it.
+// D is centred on the lap's estimate of the cycle's point, w + d m / (1 - d) with m the lap's
+// move, so that it may be small: a disc maps into itself only where the p steps are nearly
+// linear on it. The first disc holds the point. When it does not map into itself, a smaller
+// one about the cycle's point refined by a Newton step is tried; proven, it is a certificate
+// that settles the point at the first pass where the point lies in it, rounding counted.
 
 #include "deep/complexmath.h"
+#include "deep/referenceorbit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,110 +37,170 @@ public:
     static constexpr double kAnchorNorm = 1e-6;
 
     // referenceError bounds the relative rounding of one step of the reference orbit in MPFR
-    // (0 for a reference that is exact, as 0 is).
-    InsideRule(Cx<TB> dc, std::int64_t maxIterations, TB referenceError = TB{})
-        : dc_(dc), dcMagnitude_(Magnitude(dc)), referenceError_(referenceError), maxIterations_(maxIterations)
+    // (0 for a reference that is exact, as 0 is). The discs follow the orbit's doubles, as the
+    // point does; without an orbit the reference is 0 throughout.
+    InsideRule(Cx<TB> dc, std::int64_t maxIterations, TB referenceError = TB{}, const ReferenceOrbit* orbit = nullptr)
+        : dc_(dc), dcMagnitude_(Magnitude(dc)), referenceError_(referenceError), maxIterations_(maxIterations), orbit_(orbit)
     {
     }
 
-    // While a disc is carried the point takes single steps, whose roundings the disc follows.
-    bool Proving() const { return lap_ && ball_; }
-    // Any lap: the derivative rides along.
+    // A lap that measures the point's derivative: it rides along.
     bool Lapping() const { return lap_; }
-    // A run of the bilinear approximation z -> A z + B c during a lap that measures.
+    // A run of the bilinear approximation z -> A z + B c during a lap.
     void Skip(Cx<TB> a) { d_ = a * d_; }
     // The iteration at which AtPass proved the orbit bounded, or -1.
     std::int64_t SettledAt() const { return settledAt_; }
 
-    // At a pass near 0 before the step from w = Z + z (iteration n): true when the orbit is
-    // proven never to escape.
-    bool AtPass(Cx<TB> reference, Cx<TB> z, std::int64_t n)
+    // At a pass near 0 before the step from w = Z + z (iteration n, reference index m): true
+    // when the orbit is proven never to escape.
+    bool AtPass(Cx<TB> reference, Cx<TB> z, std::int64_t n, std::int64_t m = 0)
     {
-        bool back = false;
-        Cx<TB> moved;
-        if (saved_) {
-            moved = Difference(reference, z, anchorReference_, anchorZ_);
-            back = Norm(moved) < Convert<TB>(kReturnNorm) * Norm(reference + z);
-        }
-        if (lap_) {
-            // At any pass: the disc may close after a multiple of the period found.
-            if (ball_ && Contained(reference)) {
+        if (certified_) {
+            if (InDisc(reference, z, certReference_, certCentre_, certRadius_)) {
                 settledAt_ = n;
                 return true;
             }
+            return false;
+        }
+        bool back = false;
+        Cx<TB> moved;
+        const TB returnNorm = Convert<TB>(kReturnNorm) * Norm(reference + z);
+        if (saved_) {
+            moved = Difference(reference, z, anchorReference_, anchorZ_);
+            back = Norm(moved) < returnNorm;
+        }
+        if (!back && !lap_ && farSaved_) {
+            // A period longer than the fresh anchor's window: the far anchor's return.
+            const Cx<TB> far = Difference(reference, z, farReference_, farZ_);
+            if (Norm(far) < returnNorm) {
+                back = true;
+                moved = far;
+                anchorReference_ = farReference_;
+                anchorZ_ = farZ_;
+                anchorN_ = farN_;
+            }
+        }
+        if (lap_) {
             const std::int64_t period = n - anchorN_;
             if (back) {
                 const TB shrink = Magnitude(d_);
                 if (!(shrink < Convert<TB>(kMaxShrink))) {
-                    // No disc maps into itself near |d| = 1; a lap that only measured may have
-                    // come back after a part of the period, and looks again soon.
+                    // No disc maps into itself near |d| = 1; a lap may have come back after a
+                    // part of the period, and looks again soon.
                     StopLap(n, kRetryLaps * period, false);
                 } else if (!Worth(n, period)) {
                     StopLap(n, maxIterations_, false);
-                } else if (!ball_) {
-                    // The derivative is known: a disc about the cycle's point.
-                    StartLap(reference, z, n, CycleShift(moved));
                 } else {
-                    // The point is not yet near enough to its cycle for the steps to be nearly
-                    // linear on the disc: again once its distance has shrunk by kWait.
-                    const double laps = std::ceil(std::log(kWait) / std::log(Convert<double>(shrink)));
-                    StopLap(n, static_cast<std::int64_t>(laps - 1) * period, true);
+                    return TryDiscs(reference, z, n, m, period, CycleShift(moved));
                 }
-            } else if (n > lapLimit_ || !(reach_ < Convert<TB>(3.0))) {
-                // Lost, or the disc grew too large to prove anything.
-                StopLap(n, kRetryLaps * (lapLimit_ - anchorN_), false);
+            } else if (n > lapLimit_) {
+                StopLap(n, kRetryLaps * (lapLimit_ - anchorN_), false);  // lost
             }
             return false;
         }
         if (back && n >= nextLap_) {
-            if (measured_) {
-                if (Worth(n, n - anchorN_))
-                    StartLap(reference, z, n, CycleShift(moved));
-                else
-                    StopLap(n, maxIterations_, false);
-            } else {
-                // A lap that only measures the derivative, with the approximation's long steps.
-                StartLap(reference, z, n, {});
-                ball_ = false;
-            }
+            const std::int64_t period = n - anchorN_;
+            if (!measured_)
+                StartLap(reference, z, n);
+            else if (Worth(n, period))
+                return TryDiscs(reference, z, n, m, period, CycleShift(moved));
+            else
+                StopLap(n, maxIterations_, false);
             return false;
         }
         if (n >= nextSave_) {
             Anchor(reference, z, n);
             nextSave_ = n + Window(n);
         }
+        if (n >= nextFarSave_) {
+            farReference_ = reference;
+            farZ_ = z;
+            farN_ = n;
+            farSaved_ = true;
+            nextFarSave_ = n + FarWindow(n);
+        }
         return false;
     }
 
     // Before the single step z -> 2 Z z + z^2 + dc from w = Z + z, during a lap.
-    void Step(Cx<TB> reference, Cx<TB> z)
-    {
-        d_ = TwiceCx(reference + z) * d_;
-        if (!ball_)
-            return;
-        const TB one = Convert<TB>(1.0);
-        const TB gamma = Convert<TB>(kGamma);
-        const TB magZ = Magnitude(reference);
-        const TB magC = Magnitude(centre_);
-        const TB magW = Magnitude(reference + centre_) * (one + gamma) + gamma * (magZ + magC);
-        // The true orbit in the disc: inside |w| < 3 at every step of the lap.
-        if (reach_ < magW + r_)
-            reach_ = magW + r_;
-        // The reference's next value is its MPFR step rounded, which moves from Z^2 + c by
-        // at most referenceError (|Z|^2 + |c|), with |c| below 4 wherever a lap runs.
-        const TB rounding = gamma * (Twice(magZ) * magC + magC * magC + dcMagnitude_) +
-                            referenceError_ * (magZ * magZ + Convert<TB>(4.0));
-        r_ = (Twice(magW) * r_ + r_ * r_ + rounding + Tiny()) * (one + gamma);
-        centre_ = (TwiceCx(reference) + centre_) * centre_ + dc_;
-    }
+    void Step(Cx<TB> reference, Cx<TB> z) { d_ = TwiceCx(reference + z) * d_; }
 
-    // Before the point's difference becomes the whole point, z <- Z + z, with the reference back
-    // at 0; the disc's centre moves with it.
-    void Rebase(Cx<TB> reference)
+    // What a disc carried over a lap found.
+    struct Lap {
+        bool proven = false;
+        TB ratio{};          // (the centre's move + the carried radius) / the radius, after a period
+        Cx<TB> move;         // the centre's move over a period, F^p(w) - w
+        Cx<TB> derivative;   // of F^p at the centre
+        bool finished = false;  // the period's end was reached with the disc inside |w| < 3
+    };
+
+    // Carries the disc of centre Z(m) + centre and radius radius from reference index m (with
+    // Z(m) = reference) along at most 2 period single steps, and tells whether it lands inside
+    // itself at a pass or after a period.
+    Lap CarryDisc(std::int64_t m, Cx<TB> reference, Cx<TB> centre0, TB radius0, std::int64_t period) const
     {
+        const TB one = Convert<TB>(1.0);
+        const TB three = Convert<TB>(3.0);
         const TB gamma = Convert<TB>(kGamma);
-        r_ = (r_ + gamma * (Magnitude(reference) + Magnitude(centre_)) + Tiny()) * (Convert<TB>(1.0) + gamma);
-        centre_ = reference + centre_;
+        const TB nine = Convert<TB>(9.0);
+        const Cx<TB> unit{one, TB{}};
+        Lap lap;
+        Cx<TB> zr = reference;  // Z at index
+        Cx<TB> centre = centre0;
+        Cx<TB> d = unit;
+        TB r = radius0;
+        TB reach{};
+        std::int64_t index = m;
+        for (std::int64_t k = 0; k <= 2 * period; ++k) {
+            if (k > 0 && (k == period || Norm(zr) < Convert<TB>(kAnchorNorm))) {
+                if (!(reach < three))
+                    return lap;
+                const TB distance = DistanceUp(zr, centre, reference, centre0);
+                if (distance + r < radius0) {
+                    lap.proven = true;
+                    return lap;
+                }
+                if (k == period) {
+                    lap.finished = true;
+                    lap.ratio = (distance + r) / radius0;
+                    lap.move = Difference(zr, centre, reference, centre0);
+                    lap.derivative = d;
+                }
+            }
+            if (k == 2 * period)
+                break;
+            d = TwiceCx(zr + centre) * d;
+            // |Z| and |centre| enter the roundings only, where |x| + |y| bounds them well
+            // enough; the step's own |w| is taken exactly and rounded up.
+            const TB magZ = AbsOf(zr.x) + AbsOf(zr.y);
+            const TB magC = AbsOf(centre.x) + AbsOf(centre.y);
+            const TB magW = Magnitude(zr + centre) * (one + gamma) + gamma * (magZ + magC);
+            // The true orbit in the disc: inside |w| < 3 at every step of the lap.
+            if (reach < magW + r)
+                reach = magW + r;
+            if (!(reach < three))
+                return lap;
+            // The reference's next value is its MPFR step rounded, which moves from Z^2 + c by
+            // at most referenceError (|Z|^2 + |c|), with |c| below 4 wherever a lap runs.
+            const TB rounding = gamma * (Twice(magZ) * magC + magC * magC + dcMagnitude_) +
+                                referenceError_ * (magZ * magZ + Convert<TB>(4.0));
+            r = (Twice(magW) * r + r * r + rounding + Tiny()) * (one + gamma);
+            centre = (TwiceCx(zr) + centre) * centre + dc_;
+            ++index;
+            zr = ReferenceAt(index);
+            const Cx<TB> full = zr + centre;
+            if (!(Norm(full) < nine))
+                return lap;
+            // The point's own rebasing: the difference becomes the whole point, its rounding
+            // taken into the radius.
+            if ((orbit_ && index == orbit_->length) || Norm(full) < Norm(centre)) {
+                r = (r + gamma * (AbsOf(zr.x) + AbsOf(zr.y) + AbsOf(centre.x) + AbsOf(centre.y)) + Tiny()) * (one + gamma);
+                centre = full;
+                index = 0;
+                zr = ReferenceAt(0);
+            }
+        }
+        return lap;
     }
 
 private:
@@ -145,10 +210,10 @@ private:
     // own rounding to double and the few products and sums (its MPFR steps: referenceError).
     static constexpr double kGamma = 0x1p-48;
     static constexpr double kMaxShrink = 0.999;  // no disc maps into itself near |d| = 1
-    static constexpr double kWait = 0.5;  // the point's distance from its cycle between laps
+    static constexpr double kWait = 0.5;  // the point's distance from its cycle between tries
     static constexpr std::int64_t kWindow = 2048;
     static constexpr std::int64_t kRetryLaps = 8;  // after a lap that measured nothing useful
-    // The disc's radius over the point's distance from its centre.
+    // The first disc's radius over the point's distance from its centre.
     static constexpr double kMargin = 2.0;
 
     // A disc's lap takes single steps, each worth many of the approximation's: it is carried
@@ -163,6 +228,8 @@ private:
     // cycle search, but a fixed window of a few thousand keeps the anchors fresh, so that a
     // point is caught soon after it comes near its cycle.
     static std::int64_t Window(std::int64_t n) { return std::min(n / 4 + 16, std::max<std::int64_t>(kWindow, n / 16)); }
+    // The far anchor's window, for the periods longer than kWindow: Brent's growth alone.
+    static std::int64_t FarWindow(std::int64_t n) { return std::max<std::int64_t>(kWindow, n / 3); }
 
     // Doubles round below 2^-1022 absolutely; the floats with an exponent do not.
     static TB Tiny()
@@ -171,6 +238,15 @@ private:
             return 0x1p-1000;
         else
             return TB{};
+    }
+
+    Cx<TB> ReferenceAt(std::int64_t index) const
+    {
+        if (!orbit_)
+            return {};
+        if (index == orbit_->length)
+            return ConvertCx<TB>(orbit_->last);
+        return ConvertCx<TB>(orbit_->z[static_cast<std::size_t>(index)]);
     }
 
     // From the point w to the cycle's point, by the last lap's derivative and a lap's move m:
@@ -194,24 +270,71 @@ private:
     {
         return {(reference.x - reference0.x) + (z.x - z0.x), (reference.y - reference0.y) + (z.y - z0.y)};
     }
-    // |a - b| rounded up: the difference in doubles plus its roundings.
-    static TB DistanceUp(Cx<TB> a, Cx<TB> b)
+    // |(Z + z) - (Z' + z')| rounded up: the difference in doubles plus its roundings, the
+    // reference's rounding to double included.
+    static TB DistanceUp(Cx<TB> reference, Cx<TB> z, Cx<TB> reference0, Cx<TB> z0)
     {
         const TB gamma = Convert<TB>(kGamma);
-        return Magnitude(Sub(a, b)) * (Convert<TB>(1.0) + gamma) + gamma * (Magnitude(a) + Magnitude(b)) + Tiny();
+        const TB spread = Magnitude(reference) + Magnitude(reference0) + Magnitude(z) + Magnitude(z0);
+        return Magnitude(Difference(reference, z, reference0, z0)) * (Convert<TB>(1.0) + gamma) + gamma * spread + Tiny();
+    }
+    // Whether the point Z + z lies inside the disc of centre Z' + centre and radius radius.
+    static bool InDisc(Cx<TB> reference, Cx<TB> z, Cx<TB> reference0, Cx<TB> centre, TB radius)
+    {
+        return DistanceUp(reference, z, reference0, centre) < radius;
     }
 
-    // Whether the carried disc (centre Z + centre_, radius r_) lies inside the lap's disc
-    // (centre Z' + centre0_, radius r0_); the reference's doubles add their roundings.
-    bool Contained(Cx<TB> reference) const
+    // Discs about the cycle's point w + shift: the first holds the point with kMargin to
+    // spare; when it does not map into itself, a smaller one about the centre moved by a Newton
+    // step on F^p(w) = w, sized by what the first lap found, which settles the point once it
+    // comes inside.
+    bool TryDiscs(Cx<TB> reference, Cx<TB> z, std::int64_t n, std::int64_t m, std::int64_t period, Cx<TB> shift)
     {
-        if (!(reach_ < Convert<TB>(3.0)))
-            return false;
-        const TB gamma = Convert<TB>(kGamma);
-        const TB spread = Magnitude(reference) + Magnitude(anchorReference_) + Magnitude(centre_) + Magnitude(centre0_);
-        const TB distance = Magnitude(Difference(reference, centre_, anchorReference_, centre0_)) * (Convert<TB>(1.0) + gamma) +
-                            gamma * spread + Tiny();
-        return distance + r_ < r0_;
+        const TB one = Convert<TB>(1.0);
+        const Cx<TB> unit{one, TB{}};
+        Cx<TB> centre = z + shift;
+        TB radius = Convert<TB>(kMargin) * DistanceUp(reference, z, reference, centre);
+        // Not below the roundings of the point itself, which no disc could absorb.
+        const TB floor = Convert<TB>(0x1p-30) * Magnitude(reference + z);
+        if (radius < floor)
+            radius = floor;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            const Lap lap = CarryDisc(m, reference, centre, radius, period);
+            if (lap.proven) {
+                if (InDisc(reference, z, reference, centre, radius)) {
+                    settledAt_ = n;
+                    return true;
+                }
+                certified_ = true;
+                lap_ = false;
+                certReference_ = reference;
+                certCentre_ = centre;
+                certRadius_ = radius;
+                return false;
+            }
+            if (!lap.finished)
+                break;
+            const TB shrink = Magnitude(lap.derivative);
+            if (!(shrink < Convert<TB>(kMaxShrink)) || !(shrink < lap.ratio))
+                break;
+            d_ = lap.derivative;
+            // The carried radius over the first is about |d| + k r: half way to 1 - |d|.
+            TB factor = (one - shrink) / (Twice(lap.ratio - shrink));
+            if (Convert<TB>(0.5) < factor)
+                factor = Convert<TB>(0.5);
+            if (!(Convert<TB>(1.0 / 16) < factor))
+                factor = Convert<TB>(1.0 / 16);
+            const Cx<TB> step = Divide(lap.move, Sub(unit, lap.derivative));
+            centre = centre + step;
+            radius = radius * factor;
+            if (radius < floor)
+                break;
+        }
+        // Again once the point's distance from its cycle has shrunk by kWait.
+        const TB shrink = Magnitude(d_);
+        const double laps = std::ceil(std::log(kWait) / std::log(Convert<double>(shrink)));
+        StopLap(n, static_cast<std::int64_t>(laps - 1) * period, true);
+        return false;
     }
 
     void Anchor(Cx<TB> reference, Cx<TB> z, std::int64_t n)
@@ -222,59 +345,52 @@ private:
         saved_ = true;
     }
 
-    // A lap from the point w = Z + z with the disc's centre at w + shift, of radius at least
-    // minimum and kMargin times the point's distance from the centre.
-    void StartLap(Cx<TB> reference, Cx<TB> z, std::int64_t n, Cx<TB> shift, TB minimum = TB{})
+    // A lap that measures the derivative over a period, with the approximation's long steps.
+    void StartLap(Cx<TB> reference, Cx<TB> z, std::int64_t n)
     {
         const std::int64_t period = n - anchorN_;
         Anchor(reference, z, n);
-        ball_ = true;
-        centre_ = z + shift;
-        centre0_ = centre_;
-        TB radius = Convert<TB>(kMargin) * DistanceUp(centre_, z);
-        if (radius < minimum)
-            radius = minimum;
-        // Not below the roundings of the point itself, which no disc could absorb.
-        const TB floor = Convert<TB>(0x1p-30) * Magnitude(reference + z);
-        if (radius < floor)
-            radius = floor;
         lap_ = true;
-        r0_ = radius;
-        r_ = radius;
-        reach_ = TB{};
         d_ = {Convert<TB>(1.0), TB{}};
         lapLimit_ = n + 2 * period + 64;
     }
 
-    // Back to searching. A new anchor `wait` steps on, and a lap at the return to it, so that
-    // the lap's move is one period; a lap that came back with |d| < 1 keeps its derivative
-    // for the next one.
+    // Back to searching. A new anchor `wait` steps on, and a try at the return to it, so that
+    // the lap's move is one period; a measured derivative is kept for that try.
     void StopLap(std::int64_t n, std::int64_t wait, bool measured)
     {
         measured_ = measured;
         lap_ = false;
         saved_ = false;
+        farSaved_ = false;
+        nextFarSave_ = n + wait;
         nextSave_ = n + wait;
         nextLap_ = n + wait;
     }
+
+    static constexpr int kAttempts = 2;
 
     Cx<TB> dc_;
     TB dcMagnitude_;
     TB referenceError_;
     std::int64_t maxIterations_;
+    const ReferenceOrbit* orbit_;
     Cx<TB> anchorReference_;  // the anchor, the lap's start
     Cx<TB> anchorZ_;
     std::int64_t anchorN_ = 0;
     bool saved_ = false;
     bool lap_ = false;
-    Cx<TB> centre_;   // the carried disc's centre, a difference from the reference
-    Cx<TB> centre0_;  // its start
-    TB r0_{};
-    TB r_{};
-    TB reach_{};      // the largest |w| + r of the lap's discs
     Cx<TB> d_;        // the point's derivative over the lap
     bool measured_ = false;  // d_ is a whole lap's derivative
-    bool ball_ = false;      // the lap carries a disc (else it measures the derivative only)
+    bool certified_ = false;  // a disc that maps into itself, not yet holding the point
+    Cx<TB> certReference_;
+    Cx<TB> certCentre_;
+    TB certRadius_{};
+    Cx<TB> farReference_;  // the far anchor
+    Cx<TB> farZ_;
+    std::int64_t farN_ = 0;
+    bool farSaved_ = false;
+    std::int64_t nextFarSave_ = 0;
     std::int64_t nextSave_ = 0;
     std::int64_t nextLap_ = 0;
     std::int64_t lapLimit_ = 0;

@@ -164,4 +164,34 @@ TEST(InsideRuleAlone, SettlesOnlyPointsWhoseOrbitHasAnAttractingCycle)
     }
 }
 
+// A disc carried over a lap: about the fixed point w* of w -> w^2 + c in the main cardioid the
+// step maps the disc of radius r onto one of radius |2 w*| r + r^2 about w*, inside the first
+// exactly when r < 1 - |2 w*|; about the superattracting 2-cycle of c = -1, two steps give
+// 2 r^2 + r^4, inside when r^3 + 2 r < 1. A disc a little past either bound must not be proven
+// (a step's r^2 or |w| left out would prove it), nor one smaller than the step's own roundings.
+TEST(InsideRuleDisc, ProvesADiscInsideItselfOnlyWithinTheHandWorkedBound)
+{
+    struct Row {
+        const char* name;
+        std::complex<double> c;
+        std::complex<double> centre;  // the cycle's point, from its closed form
+        int period;
+        double bound;  // the largest radius that maps into itself
+    };
+    const Row rows[] = {
+        {"fixed point, c = 0.2", {0.2, 0}, {0.27639320225002105518, 0}, 1, 0.44721359549995788963},
+        {"fixed point, c = -0.1 + 0.1i", {-0.1, 0.1}, {-0.09749706880621009703, 0.083682418894370861949}, 1,
+         0.74302976314120871801},
+        {"fixed point near the cusp, multiplier 0.98", {0.2499, 0}, {0.49000000000000055067, 0}, 1, 0.019999999999998898659},
+        {"2-cycle of c = -1", {-1, 0}, {0, 0}, 2, 0.45339765151640376764},
+    };
+    for (const Row& row : rows) {
+        const ::InsideRule<double> rule({row.c.real(), row.c.imag()}, 1'000'000);
+        const Cx<double> zero{}, centre{row.centre.real(), row.centre.imag()};
+        EXPECT_TRUE(rule.CarryDisc(0, zero, centre, row.bound * (1 - 1e-6), row.period).proven) << row.name;
+        EXPECT_FALSE(rule.CarryDisc(0, zero, centre, row.bound * (1 + 1e-6), row.period).proven) << row.name;
+        EXPECT_FALSE(rule.CarryDisc(0, zero, centre, 1e-17, row.period).proven) << row.name << ": below the roundings";
+    }
+}
+
 }  // namespace
