@@ -4,23 +4,24 @@
 //
 // A point is w = Z(m) + z: the reference orbit's value (exact in MPFR, kept rounded to double)
 // plus the point's difference z in hardware precision. At the reference's passes near 0 the
-// point is compared with an anchor saved earlier; back within a small fraction of |w| it is
-// near a cycle of period p (the steps since the anchor, or a multiple), and after a lap that
-// measures the derivative d over the period a disc D is tried: carried along p steps of the
-// orbit in ball arithmetic, one single step at a time along the reference, apart from the
-// point's own iteration (which the proof leaves as it is). A step w -> w^2 + c maps the disc
-// of centre w and radius r into the disc of centre w^2 + c and radius 2|w| r + r^2; the radius
-// also takes in every rounding of the step (the reference's double, the products and sums of
-// the difference, c's own rounding, the reference's MPFR rounding), so that the true image of
-// D stays inside the computed disc. A carried disc back inside D proves that the p steps map D
-// into itself: an orbit that is in D once stays in the p discs of the lap for ever, each of
-// them inside |w| < 3, so the loop would never escape.
+// point is compared with an anchor saved earlier; back within a tenth of |w| it is near a cycle
+// of period p (the steps since the anchor, or a multiple), and after a lap that measures the
+// derivative d over the period a disc D is tried: carried along p steps of the orbit in ball
+// arithmetic, one single step at a time along the reference, apart from the point's own
+// iteration (which the proof leaves as it is, so no count depends on it). A step w -> w^2 + c
+// maps the disc of centre w and radius r into the disc of centre w^2 + c and radius
+// 2|w| r + r^2; the radius also takes in every rounding of the step (the reference's double,
+// the products and sums of the difference, c's own rounding, the reference's MPFR rounding), so
+// that the true image of D stays inside the computed disc, each of them inside |w| < 3. A
+// carried disc back inside D proves that the p steps map D into itself.
 //
-// D is centred on the lap's estimate of the cycle's point, w + d m / (1 - d) with m the lap's
-// move, so that it may be small: a disc maps into itself only where the p steps are nearly
-// linear on it. The first disc holds the point. When it does not map into itself, a smaller
-// one about the cycle's point refined by a Newton step is tried; proven, it is a certificate
-// that settles the point at the first pass where the point lies in it, rounding counted.
+// Such a disc holds an attracting cycle of w -> w^2 + c (Schwarz's lemma), and every attracting
+// cycle of z^2 + c attracts the orbit of the critical point 0 (Fatou), which is the point's
+// orbit: it converges to the cycle and never escapes, wherever it is when the disc is proven,
+// so D need not hold the point. D is centred on an estimate of the cycle's point,
+// w + d m / (1 - d) with m the lap's move, so that it may be small: a disc maps into itself
+// only where the p steps are nearly linear on it. When it does not, a smaller disc about the
+// centre moved by a Newton step on the lap is tried.
 
 #include "deep/complexmath.h"
 #include "deep/referenceorbit.h"
@@ -55,13 +56,6 @@ public:
     // when the orbit is proven never to escape.
     bool AtPass(Cx<TB> reference, Cx<TB> z, std::int64_t n, std::int64_t m = 0)
     {
-        if (certified_) {
-            if (InDisc(reference, z, certReference_, certCentre_, certRadius_)) {
-                settledAt_ = n;
-                return true;
-            }
-            return false;
-        }
         bool back = false;
         Cx<TB> moved;
         const TB returnNorm = Convert<TB>(kReturnNorm) * Norm(reference + z);
@@ -129,20 +123,23 @@ public:
     struct Lap {
         bool proven = false;
         TB ratio{};          // (the centre's move + the carried radius) / the radius, after a period
+        TB carried{};        // the carried radius / the radius, after a period
         Cx<TB> move;         // the centre's move over a period, F^p(w) - w
         Cx<TB> derivative;   // of F^p at the centre
         bool finished = false;  // the period's end was reached with the disc inside |w| < 3
     };
 
     // Carries the disc of centre Z(m) + centre and radius radius from reference index m (with
-    // Z(m) = reference) along at most 2 period single steps, and tells whether it lands inside
-    // itself at a pass or after a period.
+    // Z(m) = reference) along a period of single steps, and tells whether it lands inside
+    // itself at a pass (a part of the period) or at the period's end.
     Lap CarryDisc(std::int64_t m, Cx<TB> reference, Cx<TB> centre0, TB radius0, std::int64_t period) const
     {
         const TB one = Convert<TB>(1.0);
         const TB three = Convert<TB>(3.0);
         const TB gamma = Convert<TB>(kGamma);
-        const TB nine = Convert<TB>(9.0);
+        const TB onePlus = one + gamma;
+        const TB base = gamma * dcMagnitude_ + referenceError_ * Convert<TB>(4.0) + Tiny();
+        const std::int64_t length = orbit_ ? orbit_->length : -1;
         const Cx<TB> unit{one, TB{}};
         Lap lap;
         Cx<TB> zr = reference;  // Z at index
@@ -151,7 +148,7 @@ public:
         TB r = radius0;
         TB reach{};
         std::int64_t index = m;
-        for (std::int64_t k = 0; k <= 2 * period; ++k) {
+        for (std::int64_t k = 0; k <= period; ++k) {
             if (k > 0 && (k == period || Norm(zr) < Convert<TB>(kAnchorNorm))) {
                 if (!(reach < three))
                     return lap;
@@ -163,37 +160,38 @@ public:
                 if (k == period) {
                     lap.finished = true;
                     lap.ratio = (distance + r) / radius0;
+                    lap.carried = r / radius0;
                     lap.move = Difference(zr, centre, reference, centre0);
                     lap.derivative = d;
                 }
             }
-            if (k == 2 * period)
+            if (k == period)
                 break;
-            d = TwiceCx(zr + centre) * d;
+            const Cx<TB> w = zr + centre;
+            d = TwiceCx(w) * d;
             // |Z| and |centre| enter the roundings only, where |x| + |y| bounds them well
             // enough; the step's own |w| is taken exactly and rounded up.
             const TB magZ = AbsOf(zr.x) + AbsOf(zr.y);
             const TB magC = AbsOf(centre.x) + AbsOf(centre.y);
-            const TB magW = Magnitude(zr + centre) * (one + gamma) + gamma * (magZ + magC);
-            // The true orbit in the disc: inside |w| < 3 at every step of the lap.
-            if (reach < magW + r)
+            const TB magW = Magnitude(w) * onePlus + gamma * (magZ + magC);
+            // The true orbit in the disc: inside |w| < 3 at every step of the lap (NaN included).
+            if (!(magW + r < reach))
                 reach = magW + r;
             if (!(reach < three))
                 return lap;
             // The reference's next value is its MPFR step rounded, which moves from Z^2 + c by
-            // at most referenceError (|Z|^2 + |c|), with |c| below 4 wherever a lap runs.
-            const TB rounding = gamma * (Twice(magZ) * magC + magC * magC + dcMagnitude_) +
-                                referenceError_ * (magZ * magZ + Convert<TB>(4.0));
-            r = (Twice(magW) * r + r * r + rounding + Tiny()) * (one + gamma);
+            // at most referenceError (|Z|^2 + |c|), with |c| below 4 wherever a lap runs; the
+            // difference's step rounds by gamma (2 |Z| |z| + |z|^2 + |dc|).
+            const TB rounding = gamma * magC * (Twice(magZ) + magC) + referenceError_ * magZ * magZ + base;
+            r = (r * (Twice(magW) + r) + rounding) * onePlus;
             centre = (TwiceCx(zr) + centre) * centre + dc_;
             ++index;
             zr = ReferenceAt(index);
-            const Cx<TB> full = zr + centre;
-            if (!(Norm(full) < nine))
-                return lap;
-            // The point's own rebasing: the difference becomes the whole point, its rounding
-            // taken into the radius.
-            if ((orbit_ && index == orbit_->length) || Norm(full) < Norm(centre)) {
+            // At the orbit's end the difference becomes the whole point, its rounding taken
+            // into the radius. (The point's other rebasing is left out: its cycle passes near
+            // 0 where the reference does, and a larger difference only costs rounding.)
+            if (index == length) {
+                const Cx<TB> full = zr + centre;
                 r = (r + gamma * (AbsOf(zr.x) + AbsOf(zr.y) + AbsOf(centre.x) + AbsOf(centre.y)) + Tiny()) * (one + gamma);
                 centre = full;
                 index = 0;
@@ -204,12 +202,14 @@ public:
     }
 
 private:
-    // |w - w'|^2 against |w|^2 for a return: about 3e-3 of |w|.
-    static constexpr double kReturnNorm = 1e-5;
+    // |w - w'|^2 against |w|^2 for a return: a tenth of |w|. The disc need not hold the point,
+    // so a return far from the cycle is enough to find its period and a first estimate.
+    static constexpr double kReturnNorm = 1e-2;
     // Relative bound of the roundings of one step, 16 units of the last place: the reference's
     // own rounding to double and the few products and sums (its MPFR steps: referenceError).
     static constexpr double kGamma = 0x1p-48;
     static constexpr double kMaxShrink = 0.999;  // no disc maps into itself near |d| = 1
+    static constexpr double kMaxNewton = 2.0;   // a lap's derivative past which its centre is lost
     static constexpr double kWait = 0.5;  // the point's distance from its cycle between tries
     static constexpr std::int64_t kWindow = 2048;
     static constexpr std::int64_t kRetryLaps = 8;  // after a lap that measured nothing useful
@@ -278,16 +278,9 @@ private:
         const TB spread = Magnitude(reference) + Magnitude(reference0) + Magnitude(z) + Magnitude(z0);
         return Magnitude(Difference(reference, z, reference0, z0)) * (Convert<TB>(1.0) + gamma) + gamma * spread + Tiny();
     }
-    // Whether the point Z + z lies inside the disc of centre Z' + centre and radius radius.
-    static bool InDisc(Cx<TB> reference, Cx<TB> z, Cx<TB> reference0, Cx<TB> centre, TB radius)
-    {
-        return DistanceUp(reference, z, reference0, centre) < radius;
-    }
-
-    // Discs about the cycle's point w + shift: the first holds the point with kMargin to
-    // spare; when it does not map into itself, a smaller one about the centre moved by a Newton
-    // step on F^p(w) = w, sized by what the first lap found, which settles the point once it
-    // comes inside.
+    // Discs about the cycle's point w + shift, the first with kMargin times the point's
+    // distance from it; after each that does not map into itself, the centre takes a Newton
+    // step on F^p(w) = w and the radius shrinks where the lap was far from linear.
     bool TryDiscs(Cx<TB> reference, Cx<TB> z, std::int64_t n, std::int64_t m, std::int64_t period, Cx<TB> shift)
     {
         const TB one = Convert<TB>(1.0);
@@ -301,39 +294,39 @@ private:
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             const Lap lap = CarryDisc(m, reference, centre, radius, period);
             if (lap.proven) {
-                if (InDisc(reference, z, reference, centre, radius)) {
-                    settledAt_ = n;
-                    return true;
-                }
-                certified_ = true;
-                lap_ = false;
-                certReference_ = reference;
-                certCentre_ = centre;
-                certRadius_ = radius;
-                return false;
+                settledAt_ = n;
+                return true;
             }
             if (!lap.finished)
                 break;
+            // Far from a cycle's point, where the lap's derivative is past 1, the Newton step
+            // may still bring the centre near it.
             const TB shrink = Magnitude(lap.derivative);
-            if (!(shrink < Convert<TB>(kMaxShrink)) || !(shrink < lap.ratio))
+            if (!(shrink < Convert<TB>(kMaxNewton)))
                 break;
-            d_ = lap.derivative;
+            if (shrink < Convert<TB>(kMaxShrink))
+                d_ = lap.derivative;
             // The carried radius over the first is about |d| + k r: half way to 1 - |d|.
-            TB factor = (one - shrink) / (Twice(lap.ratio - shrink));
-            if (Convert<TB>(0.5) < factor)
-                factor = Convert<TB>(0.5);
-            if (!(Convert<TB>(1.0 / 16) < factor))
-                factor = Convert<TB>(1.0 / 16);
-            const Cx<TB> step = Divide(lap.move, Sub(unit, lap.derivative));
-            centre = centre + step;
-            radius = radius * factor;
+            const TB half = (one + shrink) * Convert<TB>(0.5);
+            if (half < lap.carried) {
+                TB factor = (one - shrink) / (Twice(lap.carried - shrink));
+                if (!(Convert<TB>(1.0 / 64) < factor))
+                    factor = Convert<TB>(1.0 / 64);
+                radius = radius * factor;
+            } else if (!(shrink < Convert<TB>(kMaxShrink))) {
+                radius = radius * Convert<TB>(0.25);
+            }
+            centre = centre + Divide(lap.move, Sub(unit, lap.derivative));
             if (radius < floor)
-                break;
+                radius = floor;
         }
-        // Again once the point's distance from its cycle has shrunk by kWait.
+        // Again once the point's distance from its cycle has shrunk by kWait, and later after
+        // every failure, so that a point whose discs never close costs few laps.
         const TB shrink = Magnitude(d_);
         const double laps = std::ceil(std::log(kWait) / std::log(Convert<double>(shrink)));
-        StopLap(n, static_cast<std::int64_t>(laps - 1) * period, true);
+        const std::int64_t wait = std::max<std::int64_t>(static_cast<std::int64_t>(laps - 1), 1) * period << failures_;
+        failures_ = std::min(failures_ + 1, 20);
+        StopLap(n, wait, true);
         return false;
     }
 
@@ -368,7 +361,7 @@ private:
         nextLap_ = n + wait;
     }
 
-    static constexpr int kAttempts = 2;
+    static constexpr int kAttempts = 4;  // discs at a return
 
     Cx<TB> dc_;
     TB dcMagnitude_;
@@ -382,10 +375,6 @@ private:
     bool lap_ = false;
     Cx<TB> d_;        // the point's derivative over the lap
     bool measured_ = false;  // d_ is a whole lap's derivative
-    bool certified_ = false;  // a disc that maps into itself, not yet holding the point
-    Cx<TB> certReference_;
-    Cx<TB> certCentre_;
-    TB certRadius_{};
     Cx<TB> farReference_;  // the far anchor
     Cx<TB> farZ_;
     std::int64_t farN_ = 0;
@@ -395,4 +384,5 @@ private:
     std::int64_t nextLap_ = 0;
     std::int64_t lapLimit_ = 0;
     std::int64_t settledAt_ = -1;
+    int failures_ = 0;  // of TryDiscs
 };

@@ -169,6 +169,7 @@ TEST(InsideRuleAlone, SettlesOnlyPointsWhoseOrbitHasAnAttractingCycle)
 // exactly when r < 1 - |2 w*|; about the superattracting 2-cycle of c = -1, two steps give
 // 2 r^2 + r^4, inside when r^3 + 2 r < 1. A disc a little past either bound must not be proven
 // (a step's r^2 or |w| left out would prove it), nor one smaller than the step's own roundings.
+// A proven disc settles its point wherever the point is (the cycle it holds attracts 0).
 TEST(InsideRuleDisc, ProvesADiscInsideItselfOnlyWithinTheHandWorkedBound)
 {
     struct Row {
@@ -191,6 +192,10 @@ TEST(InsideRuleDisc, ProvesADiscInsideItselfOnlyWithinTheHandWorkedBound)
         EXPECT_TRUE(rule.CarryDisc(0, zero, centre, row.bound * (1 - 1e-6), row.period).proven) << row.name;
         EXPECT_FALSE(rule.CarryDisc(0, zero, centre, row.bound * (1 + 1e-6), row.period).proven) << row.name;
         EXPECT_FALSE(rule.CarryDisc(0, zero, centre, 1e-17, row.period).proven) << row.name << ": below the roundings";
+        // Beside the cycle, holding none of the period's fixed points, no disc maps into itself
+        // (it would hold one): a rule that settles any point once some disc closes needs this.
+        const Cx<double> beside{centre.x, centre.y + 1.5 * row.bound};
+        EXPECT_FALSE(rule.CarryDisc(0, zero, beside, 0.5 * row.bound, row.period).proven) << row.name << ": beside the cycle";
     }
 }
 
