@@ -360,9 +360,10 @@ int RunDeep(const Options& options)
                     view.viewScale.Scientific(digits).c_str(), view.offsetX.Scientific(digits).c_str(),
                     view.offsetY.Scientific(digits).c_str(), ms, Checksum(counts));
         if (*options.deepEngine == DeepEngineKind::Perturbation)
-            std::printf("# reference ms=%.3f length=%" PRId64 " bits=%ld deltas=%s tables ms=%.3f settled=%" PRId64 "\n",
+            std::printf("# reference ms=%.3f length=%" PRId64 " bits=%ld deltas=%s tables ms=%.3f settled=%" PRId64
+                        " rechecked=%" PRId64 "\n",
                         stats.referenceMs, stats.referenceLength, stats.bits, stats.floatExp ? "floatexp" : "double",
-                        stats.tableMs, stats.settled);
+                        stats.tableMs, stats.settled, stats.rechecked);
         else
             std::printf("# bits=%ld\n", stats.bits);
         std::fflush(stdout);

@@ -2,7 +2,9 @@
 
 #include "deep/blatable.h"
 #include "deep/insiderule.h"
+#include "deep/preciseorbit.h"
 #include "deep/referenceorbit.h"
+#include "deep/roundingestimate.h"
 #include "engine/engine.h"
 
 #include <algorithm>
@@ -10,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,21 +101,31 @@ enum class Leave { Never, WhenLarge, WhenSmall };
 
 constexpr std::int32_t kSwitch = -1;
 constexpr std::int32_t kCancelled = -2;
+constexpr std::int32_t kRecheck = -3;
+
+// A point whose doubles may be 2^-8 off in w is iterated again in double-double. On cspiral_30
+// the counts that doubles get wrong have bounds from 2^-12 up; 2^-8 sends 2.7 % of its points
+// again and leaves one of its 1860 wrong counts.
+constexpr double kRecheckError = 0x1p-8;
 
 // Iterates one point's delta z (reference index m, iteration n) in type T. Returns its count,
 // kSwitch when z leaves the range of T's phase, or kCancelled.
+// In doubles, the estimate follows the rounding amassed; once it passes its limit the point
+// returns kRecheck.
 template <class T, class TB, Leave leave>
 std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int64_t& mState, std::int64_t& nState,
-                     InsideRule<TB>& inside)
+                     InsideRule<TB>& inside, RoundingEstimate& estimateState)
 {
     // Locals, so that the compiler keeps them in registers across the orbit's loads.
     Cx<T> z = zState;
     std::int64_t m = mState;
     std::int64_t n = nState;
+    RoundingEstimate estimate = estimateState;
     const auto leaveWith = [&](std::int32_t result) {
         zState = z;
         mState = m;
         nState = n;
+        estimateState = estimate;
         return result;
     };
     const Cx<T> dcT = ConvertCx<T>(dc);
@@ -129,6 +143,10 @@ std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int6
     };
     constexpr std::int64_t kRunAlignment = (std::int64_t{1} << BlaTable<TB>::kFirstLevel) - 1;
     Cx<T> reference = referenceAt(m);
+    constexpr bool kEstimate = std::is_same_v<T, double>;
+    double normW = 0;  // |Z + z|^2 before the step
+    if constexpr (kEstimate)
+        normW = Norm(reference + z);
     int untilCancelCheck = 4096;
     while (n < maxIterations) {
         if (--untilCancelCheck == 0) {
@@ -147,6 +165,8 @@ std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int6
             } else {
                 z = ConvertCx<T>(run->a) * z + ConvertCx<T>(run->b * dc);
             }
+            if constexpr (kEstimate)
+                estimate.Run(Norm(ConvertCx<double>(run->a)), Norm(z));
             m += std::int64_t{1} << level;
             n += std::int64_t{1} << level;
             if (inside.Lapping())
@@ -160,13 +180,22 @@ std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int6
             z = (TwiceCx(reference) + z) * z + dcT;
             ++m;
             ++n;
+            if constexpr (kEstimate)
+                estimate.Step(normW, Norm(z));
         }
         reference = referenceAt(m);
         const Cx<T> full = reference + z;
         const T fullNorm = Norm(full);
         if (!(fullNorm < nine))
             return leaveWith(static_cast<std::int32_t>(n));
+        if constexpr (kEstimate) {
+            normW = fullNorm;
+            if (estimate.TooLarge())
+                return leaveWith(kRecheck);
+        }
         if (m == length || fullNorm < Norm(z)) {
+            if constexpr (kEstimate)
+                estimate.Rebase(fullNorm, Norm(reference));
             z = full;
             m = 0;
             reference = referenceAt(0);
@@ -186,15 +215,65 @@ std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int6
 struct PointResult {
     std::int32_t count = 0;
     bool settled = false;
+    bool rechecked = false;  // iterated again in double-double
 };
 
-PointResult PointInDouble(const Context<double>& ctx, Cx<double> dc)
+// What the points iterated again need: the reference orbit in double-double, made by the
+// first of them (most views need none), and the grid's c in double-double.
+class PreciseInputs {
+public:
+    PreciseInputs(const DeepJob& job, const BigFloat& cx, const BigFloat& cy, std::int64_t length, long bits)
+        : cx_(cx), cy_(cy), length_(length), bits_(bits), cancel_(job.cancel)
+    {
+        BigFloat delta(bits);
+        for (int i = 0; i <= job.gridWidth; ++i) {
+            GridDelta(delta, i, job.gridWidth, job.view->viewScale);
+            dcx_.push_back(ToDoubleDouble(delta.get()));
+        }
+        for (int j = 0; j <= job.gridHeight; ++j) {
+            GridDelta(delta, j, job.gridHeight, job.view->viewScale);
+            dcy_.push_back(ToDoubleDouble(delta.get()));
+        }
+    }
+
+    Cx<DoubleDouble> Dc(int column, int row) const { return {dcx_[column], dcy_[row]}; }
+
+    // Empty when cancelled.
+    const std::vector<Cx<DoubleDouble>>& Reference()
+    {
+        std::call_once(made_, [&] { reference_ = PreciseReferenceOrbit(cx_, cy_, length_, bits_, cancel_); });
+        return reference_;
+    }
+
+private:
+    const BigFloat& cx_;
+    const BigFloat& cy_;
+    std::int64_t length_;
+    long bits_;
+    const std::atomic<bool>* cancel_;
+    std::vector<DoubleDouble> dcx_, dcy_;
+    std::once_flag made_;
+    std::vector<Cx<DoubleDouble>> reference_;
+};
+
+PointResult PointInDouble(const Context<double>& ctx, Cx<double> dc, PreciseInputs& precise, int column, int row)
 {
     Cx<double> z;
     std::int64_t m = 0, n = 0;
     InsideRule<double> inside(dc, ctx.maxIterations, ctx.referenceError, &ctx.orbit);
-    const std::int32_t count = Iterate<double, double, Leave::Never>(ctx, dc, z, m, n, inside);
-    return {count, inside.SettledAt() >= 0};
+    RoundingEstimate estimate(Norm(dc), kRecheckError);
+    const std::int32_t count = Iterate<double, double, Leave::Never>(ctx, dc, z, m, n, inside, estimate);
+    if (count != kRecheck)
+        return {count, inside.SettledAt() >= 0, false};
+    // From the start: what doubles amassed while the point followed its reference, a few
+    // units of z's last place, is what its later steps multiply up.
+    const std::vector<Cx<DoubleDouble>>& reference = precise.Reference();
+    if (reference.empty())
+        return {kCancelled, false, true};
+    InsideRule<double> again(dc, ctx.maxIterations, ctx.referenceError, &ctx.orbit);
+    const PreciseContext preciseContext{reference, ctx.maxIterations, ctx.cancel};
+    const std::int32_t preciseCount = IteratePrecisely(preciseContext, precise.Dc(column, row), PreciseState{}, again);
+    return {preciseCount, again.SettledAt() >= 0, true};
 }
 
 PointResult PointInFloatExp(const Context<FloatExp>& ctx, Cx<FloatExp> dc)
@@ -202,12 +281,15 @@ PointResult PointInFloatExp(const Context<FloatExp>& ctx, Cx<FloatExp> dc)
     Cx<FloatExp> z;
     std::int64_t m = 0, n = 0;
     InsideRule<FloatExp> inside(dc, ctx.maxIterations, ctx.referenceError, &ctx.orbit);
+    // Not acted on here: doubles and floats with exponents have the same 53 bits, and a point
+    // that needs more would need a double-double with an exponent of its own.
+    RoundingEstimate estimate(0, HUGE_VAL);
     for (;;) {
-        std::int32_t count = Iterate<FloatExp, FloatExp, Leave::WhenLarge>(ctx, dc, z, m, n, inside);
+        std::int32_t count = Iterate<FloatExp, FloatExp, Leave::WhenLarge>(ctx, dc, z, m, n, inside, estimate);
         if (count != kSwitch)
             return {count, inside.SettledAt() >= 0};
         Cx<double> zd = ConvertCx<double>(z);
-        count = Iterate<double, FloatExp, Leave::WhenSmall>(ctx, dc, zd, m, n, inside);
+        count = Iterate<double, FloatExp, Leave::WhenSmall>(ctx, dc, zd, m, n, inside, estimate);
         if (count != kSwitch)
             return {count, inside.SettledAt() >= 0};
         z = ConvertCx<FloatExp>(zd);
@@ -224,7 +306,8 @@ TB ToDelta(const BigFloat& value)
 }
 
 template <class TB>
-void RunPerturbationIn(const DeepJob& job, const ReferenceOrbit& orbit, long bits, DeepStats& stats)
+void RunPerturbationIn(const DeepJob& job, const ReferenceOrbit& orbit, const BigFloat& cx, const BigFloat& cy,
+                       long bits, DeepStats& stats)
 {
     const DeepView& view = *job.view;
     std::vector<TB> dcx(job.gridWidth + 1), dcy(job.gridHeight + 1);
@@ -253,27 +336,33 @@ void RunPerturbationIn(const DeepJob& job, const ReferenceOrbit& orbit, long bit
     const TB referenceError = Convert<TB>(FloatExp(1.0, 3 - bits));
     const Context<TB> ctx{orbit, table, job.maxIterations, job.cancel, referenceError};
     const int rows = job.gridHeight + 1;
-    std::atomic<std::int64_t> settled{0};
+    std::optional<PreciseInputs> precise;
+    if constexpr (std::is_same_v<TB, double>)
+        precise.emplace(job, cx, cy, orbit.length, bits);
+    std::atomic<std::int64_t> settled{0}, rechecked{0};
     ForEachColumn(job, [&](int column, std::int32_t* values) {
-        std::int64_t settledHere = 0;
+        std::int64_t settledHere = 0, recheckedHere = 0;
         for (int j = 0; j < rows; ++j) {
             const Cx<TB> dc{dcx[column], dcy[j]};
             PointResult point;
             if constexpr (std::is_same_v<TB, double>)
-                point = PointInDouble(ctx, dc);
+                point = PointInDouble(ctx, dc, *precise, column, j);
             else
                 point = PointInFloatExp(ctx, dc);
             if (point.count == kCancelled)
                 return false;
             values[j] = point.count;
             settledHere += point.settled;
+            recheckedHere += point.rechecked;
             if (job.settled)
                 job.settled[static_cast<std::size_t>(column) * rows + j] = point.settled ? 1 : 0;
         }
         settled.fetch_add(settledHere, std::memory_order_relaxed);
+        rechecked.fetch_add(recheckedHere, std::memory_order_relaxed);
         return true;
     });
     stats.settled = settled.load();
+    stats.rechecked = rechecked.load();
 }
 
 std::uint64_t AvailableBytes()
@@ -330,9 +419,9 @@ void RunPerturbation(const DeepJob& job)
         return;
     try {
         if (floatExp)
-            RunPerturbationIn<FloatExp>(job, orbit, bits, stats);
+            RunPerturbationIn<FloatExp>(job, orbit, cx, cy, bits, stats);
         else
-            RunPerturbationIn<double>(job, orbit, bits, stats);
+            RunPerturbationIn<double>(job, orbit, cx, cy, bits, stats);
     } catch (const std::bad_alloc&) {
         throw DeepRenderRefused("Not enough memory for the approximation tables of this view.");
     }

@@ -35,6 +35,7 @@ struct DeepStats {
     long bits = 0;           // MPFR precision used
     bool floatExp = false;   // deltas as floats with exponents
     std::int64_t settled = 0;  // points the inside rule gave the limit before reaching it
+    std::int64_t rechecked = 0;  // points iterated again in double-double
 };
 
 struct DeepJob {

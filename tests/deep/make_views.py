@@ -56,3 +56,18 @@ view('spiral M4,1 1e-500', 500, m41, shift, 40, 4500, 3600)
 view('branch point i 1e-1000', 1000, mp.mpc(0, 1), 0, 40, 4000, 3600)
 # Mostly inside: where points settle on their cycle long before the count.
 view('minibrot 139 inside 1e-104', 104, near_i(52, 900), shift / 10, 64, 5000, 900)
+# Long orbits after the point leaves its reference, where doubles amass too much rounding: a
+# 65 x 65 patch of the bench view cspiral_30 at its own point spacing, about pixel (300, 400).
+def patch(name, view_file, column, row, grid, count):
+    mp.mp.prec = 400
+    scale, offx, offy = open(view_file).read().split()
+    step = mp.mpf(scale) / 100
+    offx = mp.mpf(offx) - (column - 320) * step
+    offy = mp.mpf(offy) - (row - 320) * step
+    digits = 60
+    text = lambda v: mp.nstr(v, digits, strip_zeros=False, min_fixed=-mp.inf, max_fixed=mp.inf)
+    print('    {"%s", "%s",\n        %s,\n        %s,\n        %d, %d},' % (name, scale, literal(text(offx)), literal(text(offy)), grid, count))
+
+import os
+patch('spiral in a period-40 copy 1e-30', os.path.join(os.path.dirname(__file__), '../../bench/views/cspiral_30.view'),
+      300, 400, 64, 10000)

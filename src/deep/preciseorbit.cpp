@@ -1,0 +1,115 @@
+#include "deep/preciseorbit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+Cx<double> Rounded(Cx<DoubleDouble> a) { return {a.x.hi, a.y.hi}; }
+
+// a + b with the low parts summed plainly: |error| within a few 2^-106 of |a| + |b|, which the
+// step's terms allow (their sum is no smaller than its parts but where the point rebases).
+VOLUTRA_DD_INLINE DoubleDouble Sum(DoubleDouble a, DoubleDouble b)
+{
+    const DoubleDouble s = DoubleDouble::TwoSum(a.hi, b.hi);
+    return DoubleDouble::QuickTwoSum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+// p q + r s + c, the products' high parts exact and their low parts summed with the rest.
+VOLUTRA_DD_INLINE DoubleDouble ProductsPlus(DoubleDouble p, DoubleDouble q, DoubleDouble r, DoubleDouble s,
+                                            DoubleDouble c)
+{
+    const DoubleDouble pq = DoubleDouble::TwoProduct(p.hi, q.hi);
+    const DoubleDouble rs = DoubleDouble::TwoProduct(r.hi, s.hi);
+    const DoubleDouble t = DoubleDouble::TwoSum(pq.hi, rs.hi);
+    const DoubleDouble u = DoubleDouble::TwoSum(t.hi, c.hi);
+    const double low = ((t.lo + u.lo) + (pq.lo + rs.lo)) + ((p.hi * q.lo + p.lo * q.hi) + (r.hi * s.lo + r.lo * s.hi)) + c.lo;
+    return DoubleDouble::QuickTwoSum(u.hi, low);
+}
+
+}  // namespace
+
+DoubleDouble ToDoubleDouble(mpfr_srcptr value)
+{
+    const double hi = mpfr_get_d(value, MPFR_RNDN);
+    if (!std::isfinite(hi) || hi == 0)
+        return {hi, 0};
+    mpfr_t rest;
+    mpfr_init2(rest, mpfr_get_prec(value));
+    mpfr_sub_d(rest, value, hi, MPFR_RNDN);
+    const double lo = mpfr_get_d(rest, MPFR_RNDN);
+    mpfr_clear(rest);
+    return {hi, lo};
+}
+
+std::vector<Cx<DoubleDouble>> PreciseReferenceOrbit(const BigFloat& cx, const BigFloat& cy, std::int64_t length,
+                                                    long bits, const std::atomic<bool>* cancel)
+{
+    std::vector<Cx<DoubleDouble>> orbit;
+    orbit.reserve(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)) + 1);
+    BigFloat x(bits), y(bits), sum(bits), difference(bits);
+    for (std::int64_t n = 0;; ++n) {
+        orbit.push_back({ToDoubleDouble(x.get()), ToDoubleDouble(y.get())});
+        if (n >= length)
+            break;
+        if ((n & 255) == 255 && cancel && cancel->load(std::memory_order_relaxed))
+            return {};
+        // The reference orbit's own steps, so that both give the same values.
+        mpfr_add(sum.get(), x.get(), y.get(), MPFR_RNDN);
+        mpfr_sub(difference.get(), x.get(), y.get(), MPFR_RNDN);
+        mpfr_mul(y.get(), x.get(), y.get(), MPFR_RNDN);
+        mpfr_mul_2ui(y.get(), y.get(), 1, MPFR_RNDN);
+        mpfr_add(y.get(), y.get(), cy.get(), MPFR_RNDN);
+        mpfr_mul(x.get(), sum.get(), difference.get(), MPFR_RNDN);
+        mpfr_add(x.get(), x.get(), cx.get(), MPFR_RNDN);
+    }
+    return orbit;
+}
+
+// Two versions: with fused multiply-adds where the processor has them, else fma() from the C
+// library (the same results, slower).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("fma", "default")))
+#endif
+std::int32_t IteratePrecisely(const PreciseContext& ctx, Cx<DoubleDouble> dc, PreciseState state,
+                              InsideRule<double>& inside)
+{
+    Cx<DoubleDouble> z = state.z;
+    std::int64_t m = state.m;
+    std::int64_t n = state.n;
+    const std::int64_t length = static_cast<std::int64_t>(ctx.reference.size()) - 1;
+    const std::int64_t maxIterations = ctx.maxIterations;
+    const Cx<DoubleDouble>* orbit = ctx.reference.data();
+    Cx<DoubleDouble> reference = orbit[m];
+    int untilCancelCheck = 1024;
+    while (n < maxIterations) {
+        if (--untilCancelCheck == 0) {
+            untilCancelCheck = 1024;
+            if (ctx.cancel && ctx.cancel->load(std::memory_order_relaxed))
+                return -2;
+        }
+        const Cx<double> referenceRounded = Rounded(reference);
+        if (Norm(referenceRounded) < InsideRule<double>::kAnchorNorm && inside.AtPass(referenceRounded, Rounded(z), n, m))
+            return static_cast<std::int32_t>(maxIterations);
+        if (inside.Lapping())
+            inside.Step(referenceRounded, Rounded(z));
+        // z' = (2 Z + z) z + c.
+        const Cx<DoubleDouble> a{Sum(reference.x.Twice(), z.x), Sum(reference.y.Twice(), z.y)};
+        z = {ProductsPlus(a.x, z.x, -a.y, z.y, dc.x), ProductsPlus(a.x, z.y, a.y, z.x, dc.y)};
+        ++m;
+        ++n;
+        reference = orbit[m];
+        // The tests need only the nearest doubles of Z + z.
+        const double fx = reference.x.hi + z.x.hi;
+        const double fy = reference.y.hi + z.y.hi;
+        const double fullNorm = fx * fx + fy * fy;
+        if (!(fullNorm < 9))
+            return static_cast<std::int32_t>(n);
+        if (m == length || fullNorm < z.x.hi * z.x.hi + z.y.hi * z.y.hi) {
+            z = {reference.x + z.x, reference.y + z.y};
+            m = 0;
+            reference = orbit[0];
+        }
+    }
+    return static_cast<std::int32_t>(maxIterations);
+}

@@ -1,0 +1,224 @@
+// Double-double arithmetic against hand-worked values and MPFR, the reference orbit in
+// double-double against MPFR, and the rounding estimate against the true error of an orbit in
+// doubles.
+
+#include "deep/bigfloat.h"
+#include "deep/doubledouble.h"
+#include "deep/preciseorbit.h"
+#include "deep/roundingestimate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr long kBits = 2200;  // holds any sum or product of two double-doubles exactly
+
+// hi + lo in MPFR, exactly.
+BigFloat Exact(DoubleDouble v)
+{
+    BigFloat r(v.hi, kBits);
+    mpfr_add_d(r.get(), r.get(), v.lo, MPFR_RNDN);
+    return r;
+}
+
+// |a - b| / |b| (|a - b| when b is 0), rounded to double.
+double RelativeError(const BigFloat& a, const BigFloat& b)
+{
+    BigFloat d(kBits);
+    mpfr_sub(d.get(), a.get(), b.get(), MPFR_RNDN);
+    mpfr_abs(d.get(), d.get(), MPFR_RNDN);
+    if (!b.IsZero())
+        mpfr_div(d.get(), d.get(), b.get(), MPFR_RNDN);
+    return std::abs(d.ToDouble());
+}
+
+struct PairRow {
+    const char* name;
+    double a, b;
+};
+
+const PairRow kPairs[] = {
+    {"ones", 1.0, 1.0},
+    {"tiny beside one", 1.0, 0x1p-60},
+    {"near cancellation", 1.0 + 0x1p-52, -1.0},
+    {"thirds", 1.0 / 3, 2.0 / 3},
+    {"mixed signs", -0.7436438870371587, 0.1318259042053119},
+    {"far apart exponents", 0x1.23456789abcdep200, -0x1.fedcba9876543p-200},
+    {"small numbers", 0x1.5555555555555p-400, 0x1.3333333333333p-420},
+};
+
+TEST(DoubleDouble, TwoSumAndTwoProductAreExact)
+{
+    for (const PairRow& row : kPairs) {
+        const DoubleDouble s = DoubleDouble::TwoSum(row.a, row.b);
+        BigFloat sum(row.a, kBits);
+        mpfr_add_d(sum.get(), sum.get(), row.b, MPFR_RNDN);
+        EXPECT_EQ(mpfr_cmp(Exact(s).get(), sum.get()), 0) << row.name;
+        EXPECT_EQ(s.hi, row.a + row.b) << row.name;  // hi is the rounded sum
+
+        const DoubleDouble p = DoubleDouble::TwoProduct(row.a, row.b);
+        BigFloat product(row.a, kBits);
+        mpfr_mul_d(product.get(), product.get(), row.b, MPFR_RNDN);
+        EXPECT_EQ(mpfr_cmp(Exact(p).get(), product.get()), 0) << row.name;
+        EXPECT_EQ(p.hi, row.a * row.b) << row.name;
+    }
+}
+
+TEST(DoubleDouble, HandWorkedValues)
+{
+    // (1 + 2^-30)^2 = 1 + 2^-29 + 2^-60.
+    const DoubleDouble square = DoubleDouble(1 + 0x1p-30) * DoubleDouble(1 + 0x1p-30);
+    EXPECT_EQ(square.hi, 1 + 0x1p-29);
+    EXPECT_EQ(square.lo, 0x1p-60);
+    // (1 + 2^-60) - 1 keeps what doubles lose.
+    const DoubleDouble rest = DoubleDouble(1.0, 0x1p-60) - DoubleDouble(1.0);
+    EXPECT_EQ(rest.hi, 0x1p-60);
+    EXPECT_EQ(rest.lo, 0.0);
+    // (1 + 2^-60)(1 - 2^-60) = 1 - 2^-120: below the last place of the pair, 1.
+    const DoubleDouble product = DoubleDouble(1.0, 0x1p-60) * DoubleDouble(1.0, -0x1p-60);
+    EXPECT_EQ(product.hi, 1.0);
+    EXPECT_LE(std::abs(product.lo), 0x1p-106);
+    // Doubling is exact.
+    const DoubleDouble twice = DoubleDouble(0.75, 0x1p-56).Twice();
+    EXPECT_EQ(twice.hi, 1.5);
+    EXPECT_EQ(twice.lo, 0x1p-55);
+}
+
+struct OperandRow {
+    const char* name;
+    const char* a;
+    const char* b;
+};
+
+const OperandRow kOperands[] = {
+    {"thirds", "0.333333333333333333333333333333333333", "0.666666666666666666666666666666666667"},
+    {"reference-like", "-0.289911307573341044846950852057278424", "0.0143625615059087530497386968001554332"},
+    {"nearly equal", "1.00000000000000000000000000000123", "-1.00000000000000000000000000000045"},
+    {"of different size", "2.71828182845904523536028747135266250", "-1.0e-20"},
+    {"small", "1.234567890123456789012345678901e-150", "-9.87654321098765432109876543210e-140"},
+};
+
+TEST(DoubleDouble, SumsDifferencesAndProductsAgreeWithMpfr)
+{
+    for (const OperandRow& row : kOperands) {
+        const DoubleDouble a = ToDoubleDouble(BigFloat::Parse(row.a, 300)->get());
+        const DoubleDouble b = ToDoubleDouble(BigFloat::Parse(row.b, 300)->get());
+        const BigFloat ea = Exact(a), eb = Exact(b);
+        BigFloat want(kBits);
+        mpfr_add(want.get(), ea.get(), eb.get(), MPFR_RNDN);
+        // The accurate sum: within a few 2^-106 of the result, however much cancels.
+        EXPECT_LE(RelativeError(Exact(a + b), want), 0x1p-104) << row.name;
+        mpfr_sub(want.get(), ea.get(), eb.get(), MPFR_RNDN);
+        EXPECT_LE(RelativeError(Exact(a - b), want), 0x1p-104) << row.name;
+        mpfr_mul(want.get(), ea.get(), eb.get(), MPFR_RNDN);
+        EXPECT_LE(RelativeError(Exact(a * b), want), 0x1p-102) << row.name;
+    }
+}
+
+TEST(DoubleDouble, FromMpfrKeepsAHundredAndSixBits)
+{
+    for (const OperandRow& row : kOperands) {
+        const BigFloat value = *BigFloat::Parse(row.a, 300);
+        const DoubleDouble v = ToDoubleDouble(value.get());
+        EXPECT_EQ(v.hi, value.ToDouble()) << row.name;
+        EXPECT_LE(std::abs(v.lo), std::abs(v.hi) * 0x1p-53) << row.name;
+        EXPECT_LE(RelativeError(Exact(v), value), 0x1p-106) << row.name;
+    }
+}
+
+TEST(PreciseReferenceOrbit, FollowsTheOrbitInMpfr)
+{
+    const long bits = 200;
+    const BigFloat cx = *BigFloat::Parse("-0.289911307573341044846950852057278424041197961753", bits);
+    const BigFloat cy = *BigFloat::Parse("-0.0143625615059087530497386968001554332046313037668", bits);
+    const auto orbit = PreciseReferenceOrbit(cx, cy, 300, bits, nullptr);
+    ASSERT_EQ(orbit.size(), 301u);
+    // An independent loop at 400 bits: x^2 - y^2 + cx, 2 x y + cy.
+    BigFloat x(400), y(400), xx(400), yy(400), xy(400);
+    for (std::size_t n = 0; n < orbit.size(); ++n) {
+        BigFloat gotX = Exact(orbit[n].x), gotY = Exact(orbit[n].y);
+        BigFloat dx(kBits), dy(kBits);
+        mpfr_sub(dx.get(), gotX.get(), x.get(), MPFR_RNDN);
+        mpfr_sub(dy.get(), gotY.get(), y.get(), MPFR_RNDN);
+        // Z stays below 1.2 here: within 2^-104 of the true orbit after 300 steps at 200 bits.
+        ASSERT_LE(std::abs(dx.ToDouble()), 0x1p-104) << n;
+        ASSERT_LE(std::abs(dy.ToDouble()), 0x1p-104) << n;
+        mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+        mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+        mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
+        mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
+        mpfr_add(x.get(), x.get(), cx.get(), MPFR_RNDN);
+        mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
+        mpfr_add(y.get(), y.get(), cy.get(), MPFR_RNDN);
+    }
+}
+
+struct OrbitRow {
+    const char* name;
+    double cx, cy;
+};
+
+// Orbits that stay near the set for hundreds of steps, amplifying their roundings.
+const OrbitRow kOrbits[] = {
+    {"seahorse valley", -0.743643887037151, 0.131825904205330},
+    {"near -2", -1.99999, 0.0},
+    {"filament", -0.1011, 0.9563},
+};
+
+// The orbit of c in doubles against the same orbit in MPFR: while the true error is below 1e-3,
+// the estimate bounds it (the plain loop is perturbation about the reference 0, z = w).
+TEST(RoundingEstimate, BoundsTheErrorOfAnOrbitInDoubles)
+{
+    for (const OrbitRow& row : kOrbits) {
+        RoundingEstimate estimate(row.cx * row.cx + row.cy * row.cy, 1e-3);
+        double x = 0, y = 0;
+        BigFloat bx(0.0, 300), by(0.0, 300), xx(300), yy(300), xy(300);
+        const BigFloat cx(row.cx, 300), cy(row.cy, 300);
+        int checked = 0;
+        bool grew = false;
+        for (int n = 0; n < 5000 && x * x + y * y < 9; ++n) {
+            const double normW = x * x + y * y;
+            const double nx = x * x - y * y + row.cx;
+            y = 2 * x * y + row.cy;
+            x = nx;
+            estimate.Step(normW, x * x + y * y);
+            mpfr_sqr(xx.get(), bx.get(), MPFR_RNDN);
+            mpfr_sqr(yy.get(), by.get(), MPFR_RNDN);
+            mpfr_mul(xy.get(), bx.get(), by.get(), MPFR_RNDN);
+            mpfr_sub(bx.get(), xx.get(), yy.get(), MPFR_RNDN);
+            mpfr_add(bx.get(), bx.get(), cx.get(), MPFR_RNDN);
+            mpfr_mul_2ui(by.get(), xy.get(), 1, MPFR_RNDN);
+            mpfr_add(by.get(), by.get(), cy.get(), MPFR_RNDN);
+            const double ex = x - bx.ToDouble(), ey = y - by.ToDouble();
+            const double error = std::sqrt(ex * ex + ey * ey);
+            if (error > 1e-3)
+                break;
+            EXPECT_LE(error, 0x1p-53 * std::sqrt(estimate.Squared())) << row.name << " at " << n;
+            grew = grew || error > 1e-12;
+            ++checked;
+        }
+        EXPECT_GT(checked, 30) << row.name;
+        EXPECT_TRUE(grew) << row.name << ": the orbit never amplified its roundings";
+    }
+}
+
+TEST(RoundingEstimate, PassesItsLimitOnceTheBoundDoes)
+{
+    RoundingEstimate estimate(0, 0x1p-40);
+    EXPECT_FALSE(estimate.TooLarge());
+    // |z'| = 1: the bound is 4 u = 2^-51 after one step.
+    estimate.Step(0, 1);
+    EXPECT_EQ(estimate.Squared(), 16);
+    EXPECT_FALSE(estimate.TooLarge());
+    // Each step from |w| = 2 multiplies the bound by 4: past 2^-40 after 6 more.
+    for (int k = 0; k < 5; ++k)
+        estimate.Step(4, 0);
+    EXPECT_FALSE(estimate.TooLarge());
+    estimate.Step(4, 0);
+    EXPECT_TRUE(estimate.TooLarge());
+}
+
+}  // namespace
