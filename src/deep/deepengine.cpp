@@ -103,10 +103,10 @@ constexpr std::int32_t kSwitch = -1;
 constexpr std::int32_t kCancelled = -2;
 constexpr std::int32_t kRecheck = -3;
 
-// A point whose doubles may be 2^-8 off in w is iterated again in double-double. On cspiral_30
-// the counts that doubles get wrong have bounds from 2^-12 up; 2^-8 sends 2.7 % of its points
-// again and leaves one of its 1860 wrong counts.
-constexpr double kRecheckError = 0x1p-8;
+// A point whose doubles may be 2^-6 off in w is iterated again in double-double. On cspiral_30
+// the counts that doubles get wrong have bounds from 2^-12 up, most of them above 2^-4; 2^-6
+// sends 1.9 % of its points again and leaves 2 of its 1860 wrong counts.
+constexpr double kRecheckError = 0x1p-6;
 
 // Iterates one point's delta z (reference index m, iteration n) in type T. Returns its count,
 // kSwitch when z leaves the range of T's phase, or kCancelled.

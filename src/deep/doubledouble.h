@@ -5,12 +5,12 @@
 // amplifies rounding too much for doubles (deep/preciseorbit.h).
 //
 // The error-free transformations: a + b = s + e exactly (TwoSum), a * b = p + e exactly
-// (TwoProduct, with a fused multiply-add). Sums take the accurate path (both parts summed with
+// (TwoProduct). Sums take the accurate path (both parts summed with
 // their errors), since rebasing subtracts nearly equal values.
 
 #include <cmath>
 
-// Always inlined, so that a caller built for fused multiply-adds gets them.
+// Always inlined into the per-point loops.
 #define VOLUTRA_DD_INLINE [[gnu::always_inline]] inline
 
 struct DoubleDouble {
@@ -36,11 +36,20 @@ struct DoubleDouble {
         const double s = a + b;
         return {s, b - (s - a)};
     }
-    // p + e = a * b exactly, barring underflow.
+    // hi + lo = a with 26 bits in each part (Veltkamp's splitting), for |a| below 2^995.
+    VOLUTRA_DD_INLINE static DoubleDouble Split(double a)
+    {
+        const double c = 134217729.0 * a;  // 2^27 + 1
+        const double hi = c - (c - a);
+        return {hi, a - hi};
+    }
+    // p + e = a * b exactly, barring underflow and overflow (Dekker's product: no fused
+    // multiply-add, which the engine's binaries keep out).
     VOLUTRA_DD_INLINE static DoubleDouble TwoProduct(double a, double b)
     {
         const double p = a * b;
-        return {p, std::fma(a, b, -p)};
+        const DoubleDouble x = Split(a), y = Split(b);
+        return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
     }
 
     VOLUTRA_DD_INLINE friend DoubleDouble operator+(DoubleDouble a, DoubleDouble b)

@@ -66,50 +66,73 @@ std::vector<Cx<DoubleDouble>> PreciseReferenceOrbit(const BigFloat& cx, const Bi
     return orbit;
 }
 
-// Two versions: with fused multiply-adds where the processor has them, else fma() from the C
-// library (the same results, slower).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("fma", "default")))
-#endif
+namespace {
+
+// One point on its way: its state, its c and its inside rule.
+struct Walker {
+    PreciseState state;
+    Cx<DoubleDouble> dc;
+    InsideRule<double>* inside;
+    std::int32_t count = -1;  // set when done
+};
+
+// One single step of the walker, with the tests after it; true when its count is known.
+VOLUTRA_DD_INLINE bool Advance(const Cx<DoubleDouble>* orbit, std::int64_t length, std::int64_t maxIterations,
+                               Walker& w)
+{
+    PreciseState& s = w.state;
+    if (s.n >= maxIterations) {
+        w.count = static_cast<std::int32_t>(maxIterations);
+        return true;
+    }
+    const Cx<DoubleDouble> reference = orbit[s.m];
+    const Cx<double> referenceRounded = Rounded(reference);
+    InsideRule<double>& inside = *w.inside;
+    if (Norm(referenceRounded) < InsideRule<double>::kAnchorNorm && inside.AtPass(referenceRounded, Rounded(s.z), s.n, s.m)) {
+        w.count = static_cast<std::int32_t>(maxIterations);
+        return true;
+    }
+    if (inside.Lapping())
+        inside.Step(referenceRounded, Rounded(s.z));
+    // z' = (2 Z + z) z + c.
+    const Cx<DoubleDouble> z = s.z;
+    const Cx<DoubleDouble> a{Sum(reference.x.Twice(), z.x), Sum(reference.y.Twice(), z.y)};
+    s.z = {ProductsPlus(a.x, z.x, -a.y, z.y, w.dc.x), ProductsPlus(a.x, z.y, a.y, z.x, w.dc.y)};
+    ++s.m;
+    ++s.n;
+    const Cx<DoubleDouble> next = orbit[s.m];
+    // The tests need only the nearest doubles of Z + z.
+    const double fx = next.x.hi + s.z.x.hi;
+    const double fy = next.y.hi + s.z.y.hi;
+    const double fullNorm = fx * fx + fy * fy;
+    if (!(fullNorm < 9)) {
+        w.count = static_cast<std::int32_t>(s.n);
+        return true;
+    }
+    if (s.m == length || fullNorm < s.z.x.hi * s.z.x.hi + s.z.y.hi * s.z.y.hi) {
+        s.z = {next.x + s.z.x, next.y + s.z.y};
+        s.m = 0;
+    }
+    return false;
+}
+
+constexpr int kCancelCheck = 1024;
+constexpr std::int32_t kCancelledCount = -2;
+
+bool Cancelled(const PreciseContext& ctx) { return ctx.cancel && ctx.cancel->load(std::memory_order_relaxed); }
+
+}  // namespace
+
 std::int32_t IteratePrecisely(const PreciseContext& ctx, Cx<DoubleDouble> dc, PreciseState state,
                               InsideRule<double>& inside)
 {
-    Cx<DoubleDouble> z = state.z;
-    std::int64_t m = state.m;
-    std::int64_t n = state.n;
     const std::int64_t length = static_cast<std::int64_t>(ctx.reference.size()) - 1;
-    const std::int64_t maxIterations = ctx.maxIterations;
-    const Cx<DoubleDouble>* orbit = ctx.reference.data();
-    Cx<DoubleDouble> reference = orbit[m];
-    int untilCancelCheck = 1024;
-    while (n < maxIterations) {
-        if (--untilCancelCheck == 0) {
-            untilCancelCheck = 1024;
-            if (ctx.cancel && ctx.cancel->load(std::memory_order_relaxed))
-                return -2;
-        }
-        const Cx<double> referenceRounded = Rounded(reference);
-        if (Norm(referenceRounded) < InsideRule<double>::kAnchorNorm && inside.AtPass(referenceRounded, Rounded(z), n, m))
-            return static_cast<std::int32_t>(maxIterations);
-        if (inside.Lapping())
-            inside.Step(referenceRounded, Rounded(z));
-        // z' = (2 Z + z) z + c.
-        const Cx<DoubleDouble> a{Sum(reference.x.Twice(), z.x), Sum(reference.y.Twice(), z.y)};
-        z = {ProductsPlus(a.x, z.x, -a.y, z.y, dc.x), ProductsPlus(a.x, z.y, a.y, z.x, dc.y)};
-        ++m;
-        ++n;
-        reference = orbit[m];
-        // The tests need only the nearest doubles of Z + z.
-        const double fx = reference.x.hi + z.x.hi;
-        const double fy = reference.y.hi + z.y.hi;
-        const double fullNorm = fx * fx + fy * fy;
-        if (!(fullNorm < 9))
-            return static_cast<std::int32_t>(n);
-        if (m == length || fullNorm < z.x.hi * z.x.hi + z.y.hi * z.y.hi) {
-            z = {reference.x + z.x, reference.y + z.y};
-            m = 0;
-            reference = orbit[0];
-        }
+    Walker w{state, dc, &inside};
+    for (;;) {
+        for (int k = 0; k < kCancelCheck; ++k)
+            if (Advance(ctx.reference.data(), length, ctx.maxIterations, w))
+                return w.count;
+        if (Cancelled(ctx))
+            return kCancelledCount;
     }
-    return static_cast<std::int32_t>(maxIterations);
 }
