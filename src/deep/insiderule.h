@@ -138,7 +138,7 @@ public:
         const TB three = Convert<TB>(3.0);
         const TB gamma = Convert<TB>(kGamma);
         const TB onePlus = one + gamma;
-        const TB base = gamma * dcMagnitude_ + referenceError_ * Convert<TB>(4.0) + Tiny();
+        const TB base = gamma * dcMagnitude_ + referenceError_ * Convert<TB>(13.0) + Tiny();
         const std::int64_t length = orbit_ ? orbit_->length : -1;
         const Cx<TB> unit{one, TB{}};
         Lap lap;
@@ -180,9 +180,10 @@ public:
             if (!(reach < three))
                 return lap;
             // The reference's next value is its MPFR step rounded, which moves from Z^2 + c by
-            // at most referenceError (|Z|^2 + |c|), with |c| below 4 wherever a lap runs; the
-            // difference's step rounds by gamma (2 |Z| |z| + |z|^2 + |dc|).
-            const TB rounding = gamma * magC * (Twice(magZ) + magC) + referenceError_ * magZ * magZ + base;
+            // at most referenceError (|Z|^2 + |c|) < 13 referenceError (the orbit's |Z|^2 stays
+            // below 9, |c| below 4 wherever a lap runs: in base); the difference's step rounds
+            // by gamma (2 |Z| |z| + |z|^2 + |dc|).
+            const TB rounding = gamma * magC * (Twice(magZ) + magC) + base;
             r = (r * (Twice(magW) + r) + rounding) * onePlus;
             centre = (TwiceCx(zr) + centre) * centre + dc_;
             ++index;
