@@ -3,9 +3,11 @@
 
 #include "deep/deepengine.h"
 #include "deep/insiderule.h"
+#include "deep/referenceorbit.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <string>
@@ -196,6 +198,61 @@ TEST(InsideRuleDisc, ProvesADiscInsideItselfOnlyWithinTheHandWorkedBound)
         // (it would hold one): a rule that settles any point once some disc closes needs this.
         const Cx<double> beside{centre.x, centre.y + 1.5 * row.bound};
         EXPECT_FALSE(rule.CarryDisc(0, zero, beside, 0.5 * row.bound, row.period).proven) << row.name << ": beside the cycle";
+    }
+}
+
+// The reference's own MPFR rounding, carried: an orbit computed at a few bits settles on a cycle of
+// its rounded map, Z(m + p) = Z(m) exactly, while the true map moves its point X = Z(m) by
+// |F^p(X) - X|, the rounding, worked out here in MPFR at 256 bits. A disc about X smaller than
+// that cannot hold its own image (the image holds F^p(X)), though its centre comes back exactly;
+// a disc well above the rounding maps into itself.
+TEST(InsideRuleDisc, TakesInTheRoundingOfTheReferencesMpfrSteps)
+{
+    struct Row {
+        const char* name;
+        double cx, cy;
+        long bits;
+        int period;  // of the attracting cycle
+    };
+    const Row rows[] = {
+        {"fixed point, c = 0.2 + 0.1i, 32 bits", 0.2, 0.1, 32, 1},
+        {"fixed point, c = -0.1 + 0.1i, 24 bits", -0.1, 0.1, 24, 1},
+        {"2-cycle, c = -1 + 0.05i, 32 bits", -1.0, 0.05, 32, 2},
+    };
+    for (const Row& row : rows) {
+        const BigFloat cx(row.cx, row.bits), cy(row.cy, row.bits);
+        const ReferenceOrbit orbit = ComputeReferenceOrbit(cx, cy, 2000, row.bits, false, nullptr);
+        ASSERT_EQ(orbit.length, 2000) << row.name;
+        // The cycle the rounded orbit ends on: a multiple of the period.
+        const std::int64_t m = 1500;
+        int period = 0;
+        for (int p = row.period; p <= 16 * row.period && !period; p += row.period)
+            if (orbit.z[m + p].x == orbit.z[m].x && orbit.z[m + p].y == orbit.z[m].y)
+                period = p;
+        ASSERT_GT(period, 0) << row.name << ": the rounded orbit is on no short cycle";
+
+        // |F^p(X) - X| exactly enough, with c the reference's own (the bits' rounding of row.c).
+        BigFloat x(orbit.z[m].x, 256), y(orbit.z[m].y, 256), x2(256), y2(256), xy(256);
+        for (int k = 0; k < period; ++k) {
+            mpfr_sqr(x2.get(), x.get(), MPFR_RNDN);
+            mpfr_sqr(y2.get(), y.get(), MPFR_RNDN);
+            mpfr_mul(xy.get(), x.get(), y.get(), MPFR_RNDN);
+            mpfr_sub(x.get(), x2.get(), y2.get(), MPFR_RNDN);
+            mpfr_add(x.get(), x.get(), cx.get(), MPFR_RNDN);
+            mpfr_mul_2ui(y.get(), xy.get(), 1, MPFR_RNDN);
+            mpfr_add(y.get(), y.get(), cy.get(), MPFR_RNDN);
+        }
+        mpfr_sub_d(x.get(), x.get(), orbit.z[m].x, MPFR_RNDN);
+        mpfr_sub_d(y.get(), y.get(), orbit.z[m].y, MPFR_RNDN);
+        const double moved = std::hypot(x.ToDouble(), y.ToDouble());
+        ASSERT_GT(moved, 0) << row.name;
+
+        // As the engine makes them: c's difference 0, the error of a step 2^(3 - bits).
+        const ::InsideRule<double> rule({}, 1'000'000, std::ldexp(1.0, 3 - static_cast<int>(row.bits)), &orbit);
+        EXPECT_FALSE(rule.CarryDisc(m, orbit.z[m], {}, moved * (1 - 1e-3), period).proven)
+            << row.name << ": a disc of radius " << moved * (1 - 1e-3) << " does not hold F^p of its centre, " << moved
+            << " away";
+        EXPECT_TRUE(rule.CarryDisc(m, orbit.z[m], {}, 1e-4, period).proven) << row.name;
     }
 }
 
