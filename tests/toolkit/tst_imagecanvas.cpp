@@ -274,9 +274,66 @@ TEST_P(PutColumnsTest, EachColumnLandsWhereItBelongsAndNothingElseChanges)
     EXPECT_EQ(wrong, 0);
 }
 
+// Over a picture that an erase has just wiped, the columns land the same, and everything they
+// do not cover shows the background, not the picture before.
+TEST_P(PutColumnsTest, AfterAnEraseWhatTheColumnsLeaveIsBackground)
+{
+    const ColumnsCase& c = GetParam();
+    ImageCanvas canvas(50, 40);
+    const std::vector<std::uint32_t> old(50 * 40, ToArgb(kGreen));
+    canvas.PutColumns(0, 50, old.data(), 40);
+    canvas.SetBackColor(kBlue);
+    const auto colourOf = [](int i, int j) { return ToArgb(RgbColour(i, j, 7)); };
+    std::vector<std::uint32_t> colours;
+    for (int i = c.first; i < c.end; ++i)
+        for (int j = 0; j < c.rows; ++j)
+            colours.push_back(colourOf(i, j));
+    canvas.PutColumns(c.first, c.end, colours.data(), c.rows);
+    const QImage& image = canvas.Image();
+    int wrong = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x) {
+            const bool put = x >= c.first && x < c.end && y < c.rows;
+            wrong += image.pixel(x, y) != (put ? colourOf(x, y) : ToArgb(kBlue));
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ranges, PutColumnsTest,
     testing::Values(ColumnsCase{"OneColumn", 0, 1, 40}, ColumnsCase{"AcrossSeveralBlocks", 3, 37, 40},
                     ColumnsCase{"ShorterThanTheImage", 10, 30, 25}, ColumnsCase{"TallerThanTheImage", 0, 50, 47},
                     ColumnsCase{"PastTheRightEdge", 45, 60, 40}, ColumnsCase{"BeforeTheLeftEdge", -5, 4, 40}),
     [](const testing::TestParamInfo<ColumnsCase>& info) { return std::string(info.param.name); });
+
+// Whatever touches the canvas first after an erase finds it erased: the picture before it
+// shows nowhere, and what is drawn lands on the background.
+TEST(ImageCanvasErase, WhatComesFirstAfterAnEraseFindsTheBackground)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ImageCanvas&)> touch;
+        int marked;  // pixels the touch leaves in red
+    };
+    const std::vector<Case> cases = {
+        {"the image read", [](ImageCanvas&) {}, 0},
+        {"a point", [](ImageCanvas& canvas) { canvas.PSet(4, 5, kRed); }, 1},
+        {"a line, its last point left out", [](ImageCanvas& canvas) { canvas.Line(0, 10, 49, 10); }, 49},
+        {"a move of the picture", [](ImageCanvas& canvas) { canvas.Transform(QTransform::fromTranslate(3, 2), QRect(0, 0, 50, 40)); }, 0},
+        {"no columns at all", [](ImageCanvas& canvas) { canvas.PutColumns(60, 70, nullptr, 40); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageCanvas canvas(50, 40);
+        const std::vector<std::uint32_t> old(50 * 40, ToArgb(kGreen));
+        canvas.PutColumns(0, 50, old.data(), 40);
+        const QImage before = canvas.Image();
+        canvas.SetForeColor(kRed);
+        canvas.Cls();
+        c.touch(canvas);
+        EXPECT_EQ(CountOf(canvas, kRed), c.marked);
+        EXPECT_EQ(CountOf(canvas, kStartBackground), 50 * 40 - c.marked);
+        // A copy taken before keeps its picture.
+        EXPECT_EQ(FromArgb(before.pixel(20, 20)), kGreen);
+    }
+}
