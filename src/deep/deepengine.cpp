@@ -31,7 +31,8 @@ bool NeedsFloatExp(const DeepView& view) { return view.viewScale.Exponent2() - 7
 constexpr int kToDoubleExponent = -480;
 constexpr double kToFloatExpMagnitude = 0x1p-500;
 
-bool IsCancelled(const DeepJob& job) { return job.cancel && job.cancel->load(std::memory_order_relaxed); }
+bool IsCancelledFlag(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+bool IsCancelled(const DeepJob& job) { return IsCancelledFlag(job.cancel); }
 
 int ThreadCount(const DeepJob& job)
 {
@@ -188,11 +189,8 @@ std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int6
         const T fullNorm = Norm(full);
         if (!(fullNorm < nine))
             return leaveWith(static_cast<std::int32_t>(n));
-        if constexpr (kEstimate) {
+        if constexpr (kEstimate)
             normW = fullNorm;
-            if (estimate.TooLarge())
-                return leaveWith(kRecheck);
-        }
         if (m == length || fullNorm < Norm(z)) {
             if constexpr (kEstimate)
                 estimate.Rebase(fullNorm, Norm(reference));
@@ -207,6 +205,10 @@ std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int6
             if (std::abs(z.x) < kToFloatExpMagnitude && std::abs(z.y) < kToFloatExpMagnitude)
                 return leaveWith(kSwitch);
         }
+        // After the rebase, so that the iteration can go on from here.
+        if constexpr (kEstimate)
+            if (estimate.TooLarge())
+                return leaveWith(kRecheck);
     }
     return leaveWith(static_cast<std::int32_t>(maxIterations));
 }
@@ -238,10 +240,17 @@ public:
 
     Cx<DoubleDouble> Dc(int column, int row) const { return {dcx_[column], dcy_[row]}; }
 
-    // Empty when cancelled.
+    // Empty when cancelled or when it does not fit in memory (it is made only when needed,
+    // after the render's memory check, and twice the size of the orbit in doubles).
     const std::vector<Cx<DoubleDouble>>& Reference()
     {
-        std::call_once(made_, [&] { reference_ = PreciseReferenceOrbit(cx_, cy_, length_, bits_, cancel_); });
+        std::call_once(made_, [&] {
+            try {
+                reference_ = PreciseReferenceOrbit(cx_, cy_, length_, bits_, cancel_);
+            } catch (const std::bad_alloc&) {
+                reference_.clear();
+            }
+        });
         return reference_;
     }
 
@@ -268,8 +277,14 @@ PointResult PointInDouble(const Context<double>& ctx, Cx<double> dc, PreciseInpu
     // From the start: what doubles amassed while the point followed its reference, a few
     // units of z's last place, is what its later steps multiply up.
     const std::vector<Cx<DoubleDouble>>& reference = precise.Reference();
-    if (reference.empty())
-        return {kCancelled, false, true};
+    if (reference.empty()) {
+        if (IsCancelledFlag(ctx.cancel))
+            return {kCancelled, false, true};
+        // No room for double-double: the count of doubles, as before the estimate.
+        RoundingEstimate unbounded(0, HUGE_VAL);
+        const std::int32_t rest = Iterate<double, double, Leave::Never>(ctx, dc, z, m, n, inside, unbounded);
+        return {rest, inside.SettledAt() >= 0, false};
+    }
     InsideRule<double> again(dc, ctx.maxIterations, ctx.referenceError, &ctx.orbit);
     const PreciseContext preciseContext{reference, ctx.maxIterations, ctx.cancel};
     const std::int32_t preciseCount = IteratePrecisely(preciseContext, precise.Dc(column, row), PreciseState{}, again);
