@@ -142,6 +142,10 @@ public:
         const std::int64_t length = orbit_ ? orbit_->length : -1;
         const Cx<TB> unit{one, TB{}};
         Lap lap;
+        // No disc without a radius; the comparisons below, by magnitude for the floats with an
+        // exponent, hold for quantities that are not negative.
+        if (!(TB{} < radius0))
+            return lap;
         Cx<TB> zr = reference;  // Z at index
         Cx<TB> centre = centre0;
         Cx<TB> d = unit;
@@ -311,7 +315,9 @@ private:
             const TB half = (one + shrink) * Convert<TB>(0.5);
             if (half < lap.carried) {
                 TB factor = (one - shrink) / (Twice(lap.carried - shrink));
-                if (!(Convert<TB>(1.0 / 64) < factor))
+                // Negative past |d| = 1: 0 < factor tells, where the floats with an exponent
+                // compare 1/64 < factor by magnitude alone.
+                if (!(Convert<TB>(1.0 / 64) < factor) || !(TB{} < factor))
                     factor = Convert<TB>(1.0 / 64);
                 radius = radius * factor;
             } else if (!(shrink < Convert<TB>(kMaxShrink))) {

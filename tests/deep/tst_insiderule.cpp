@@ -256,4 +256,54 @@ TEST(InsideRuleDisc, TakesInTheRoundingOfTheReferencesMpfrSteps)
     }
 }
 
+
+// A disc of no radius, or of a negative one, is no proof: both kinds of arithmetic, about the
+// fixed point of c = 0.2 (multiplier 0.55), where a positive radius of 0.1 maps into itself.
+template <class TB>
+void ExpectNoDiscWithoutARadius(const char* kind)
+{
+    const ::InsideRule<TB> rule({Convert<TB>(0.2), TB{}}, 1'000'000);
+    const Cx<TB> zero{}, centre{Convert<TB>(0.27639320225002105518), TB{}};
+    EXPECT_TRUE(rule.CarryDisc(0, zero, centre, Convert<TB>(0.1), 1).proven) << kind;
+    for (const double radius : {0.0, -0.1, -1e-3})
+        EXPECT_FALSE(rule.CarryDisc(0, zero, centre, Convert<TB>(radius), 1).proven) << kind << ": radius " << radius;
+}
+
+TEST(InsideRuleDisc, ProvesNoDiscWithoutARadius)
+{
+    ExpectNoDiscWithoutARadius<double>("double");
+    ExpectNoDiscWithoutARadius<FloatExp>("float with an exponent");
+}
+
+// Points of a period-429 minibrot at 1e-322 that escape after thousands of iterations (the plain
+// loop in MPFR, run once for this test: 10625 and 46384), where the floats with an exponent once
+// shrank a disc's radius by a negative factor and proved the disc inside itself.
+TEST(InsideRuleDisc, SettlesNoEscapingPointOfAMinibrotPastTheDoubleRange)
+{
+    const auto view = ParseDeepView(
+        "1.198374e-321",
+        "-0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "000000000000000000000000000000000000000000000000000000000000000000011953365132618338216257889305"
+        "326901313578798615094187262450165944551941394776188668245237229559228761903481111044137262200058"
+        "540047878620769172961979874794269674810207502874832993671890668738156696109502751341725710708190"
+        "289078975993024900473813897046248335599630855521709467868494867825963539173952500265827873617967"
+        "9074860723449974913985428580634255",
+        "-1.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "000000000000000000000000000000000000000000000000000000000000000000003995214571915654958069424289"
+        "460392521195300442742929893942252371190888053150347158823084779562082023605589598227189468577514"
+        "14341767055006689668816312791159744369337238839719647067789299145");
+    ASSERT_TRUE(view);
+    constexpr int kGrid = 40;
+    const Rendered deep = Render(DeepEngineKind::Perturbation, *view, kGrid, 200000);
+    struct Row {
+        int column, row;
+        std::int32_t escapesAt;
+    };
+    for (const Row& row : {Row{14, 20, 10625}, Row{22, 6, 46384}}) {
+        const std::size_t k = static_cast<std::size_t>(row.column) * (kGrid + 1) + row.row;
+        EXPECT_EQ(deep.settled[k], 0) << "column " << row.column << ", row " << row.row;
+        EXPECT_EQ(deep.counts[k], row.escapesAt) << "column " << row.column << ", row " << row.row;
+    }
+}
+
 }  // namespace
