@@ -1,5 +1,7 @@
 #include "deep/preciseorbit.h"
 
+#include "deep/referenceorbit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,21 +49,14 @@ std::vector<Cx<DoubleDouble>> PreciseReferenceOrbit(const BigFloat& cx, const Bi
 {
     std::vector<Cx<DoubleDouble>> orbit;
     orbit.reserve(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)) + 1);
-    BigFloat x(bits), y(bits), sum(bits), difference(bits);
+    MpfrOrbit z(cx, cy, bits);
     for (std::int64_t n = 0;; ++n) {
-        orbit.push_back({ToDoubleDouble(x.get()), ToDoubleDouble(y.get())});
+        orbit.push_back({ToDoubleDouble(z.X().get()), ToDoubleDouble(z.Y().get())});
         if (n >= length)
             break;
         if ((n & 255) == 255 && cancel && cancel->load(std::memory_order_relaxed))
             return {};
-        // The reference orbit's own steps, so that both give the same values.
-        mpfr_add(sum.get(), x.get(), y.get(), MPFR_RNDN);
-        mpfr_sub(difference.get(), x.get(), y.get(), MPFR_RNDN);
-        mpfr_mul(y.get(), x.get(), y.get(), MPFR_RNDN);
-        mpfr_mul_2ui(y.get(), y.get(), 1, MPFR_RNDN);
-        mpfr_add(y.get(), y.get(), cy.get(), MPFR_RNDN);
-        mpfr_mul(x.get(), sum.get(), difference.get(), MPFR_RNDN);
-        mpfr_add(x.get(), x.get(), cx.get(), MPFR_RNDN);
+        z.Step();
     }
     return orbit;
 }

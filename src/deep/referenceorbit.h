@@ -19,6 +19,22 @@ struct ReferenceOrbit {
     std::int64_t length = 0;
 };
 
+// The reference point's orbit in MPFR, a step at a time. Both the double orbit and the
+// double-double one are read off it, so the two hold the same values.
+class MpfrOrbit {
+public:
+    MpfrOrbit(const BigFloat& cx, const BigFloat& cy, long bits);
+    // Z <- Z^2 + C as (x + y)(x - y) + cx, 2xy + cy: two multiplications a step.
+    void Step();
+    const BigFloat& X() const { return x_; }
+    const BigFloat& Y() const { return y_; }
+
+private:
+    const BigFloat& cx_;
+    const BigFloat& cy_;
+    BigFloat x_, y_, sum_, difference_;
+};
+
 // Below this |Z| the orbit stops when stopNearZero is set: 2^-900.
 inline constexpr int kReferenceFloorExponent = -900;
 
