@@ -21,7 +21,8 @@ STATES = {
 
 
 def node(acc, depth):
-    entry = {"role": acc.getRoleName(), "name": acc.name or "", "depth": depth}
+    entry = {"role": acc.getRoleName(), "name": acc.name or "", "description": acc.description or "",
+             "depth": depth}
     try:
         extents = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         entry["extents"] = [extents.x, extents.y, extents.width, extents.height]

@@ -63,8 +63,10 @@ class Tour(test_volutra.ProgramTest):
         return [node.name for node in self.main_window(tree).find("label", showing=True) if node.name]
 
     def pointer_point(self, tree):
-        """The complex number of the status bar's "Point: x + yi", in mpmath."""
-        for text in self.status_texts(tree):
+        """The complex number of the status bar's "Point: x + yi", in mpmath: from the tooltip,
+        which keeps every digit when the bar shortens the readout."""
+        labels = self.main_window(tree).find("label", showing=True)
+        for text in [node.description for node in labels] + [node.name for node in labels]:
             match = re.fullmatch(r"Point: ([-\u2212]?[0-9.e+-]+) ([+\u2212-]) ([0-9.e+-]+)i", text)
             if match:
                 sign = -1 if match.group(2) in "-\u2212" else 1

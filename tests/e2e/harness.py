@@ -125,6 +125,7 @@ class Node:
     def __init__(self, data, parent):
         self.role = data["role"]
         self.name = data["name"]
+        self.description = data.get("description", "")
         self.text = data["text"]
         self.extents = tuple(data["extents"]) if data["extents"] else None
         self.states = frozenset(data["states"])
