@@ -23,18 +23,6 @@ ParseFault Fault(FaultKind kind, const Line& line, std::string_view detail)
     return {kind, line.number, std::string(detail)};
 }
 
-bool IsNonZero(std::string_view decimal)
-{
-    // Any non-zero digit in the mantissa.
-    for (const char c : decimal) {
-        if (c == 'e' || c == 'E')
-            break;
-        if (c >= '1' && c <= '9')
-            return true;
-    }
-    return false;
-}
-
 std::string_view GradientKey(const Gradient& gradient)
 {
     for (const BuiltInGradient& entry : BuiltInGradients())
@@ -76,7 +64,7 @@ std::variant<Location, ParseFault> ReadLocation(std::string_view bytes)
         if (line.key == "scale") {
             if (!IsDecimalNumber(line.value))
                 return Fault(FaultKind::BadNumber, line, line.value);
-            if (!IsNonZero(line.value))
+            if (!IsNonZeroDecimal(line.value))
                 return Fault(FaultKind::OutOfRange, line, line.key);
             location.scale = line.value;
         } else if (line.key == "centre") {

@@ -173,6 +173,27 @@ bool IsDecimalNumber(std::string_view text)
            exponentDigits <= kMaxExponentDigits;
 }
 
+bool IsNonZeroDecimal(std::string_view decimal)
+{
+    for (const char c : decimal) {
+        if (c == 'e' || c == 'E')
+            break;
+        if (c >= '1' && c <= '9')
+            return true;
+    }
+    return false;
+}
+
+std::string NegatedDecimal(std::string_view decimal)
+{
+    const bool negative = !decimal.empty() && decimal.front() == '-';
+    if (!decimal.empty() && (negative || decimal.front() == '+'))
+        decimal.remove_prefix(1);
+    std::string negated = negative ? "" : "-";
+    negated.append(decimal);
+    return negated;
+}
+
 std::string WriteDouble(double value)
 {
     char text[64];

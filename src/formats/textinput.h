@@ -37,6 +37,10 @@ inline constexpr std::size_t kMaxExponentDigits = 9;
 // Whether text is a decimal number as ReadDouble reads it, of any length up to
 // kMaxDecimalLength and any exponent up to kMaxExponentDigits digits.
 bool IsDecimalNumber(std::string_view text);
+// Whether a decimal number as IsDecimalNumber takes it has a digit other than 0 before its exponent.
+bool IsNonZeroDecimal(std::string_view decimal);
+// The decimal number with the other sign: "-0.5" for "0.5" or "+0.5", "2e-9" for "-2e-9".
+std::string NegatedDecimal(std::string_view decimal);
 
 // The shortest decimal text that reads back as the same double.
 std::string WriteDouble(double value);

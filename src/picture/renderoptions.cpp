@@ -1,5 +1,6 @@
 #include "picture/renderoptions.h"
 
+#include "formats/textinput.h"
 #include "picture/picturerender.h"
 
 #include <charconv>
@@ -83,12 +84,16 @@ std::variant<RenderOptions, std::string> ReadRenderOptions(const std::vector<std
         } else if (a == "--view") {
             if (!value(3))
                 return "the option --view needs three numbers: SCALE OFFX OFFY";
-            const auto s = Decimal(*value(1));
-            const auto x = Decimal(*value(2));
-            const auto y = Decimal(*value(3));
-            if (!s || !x || !y || *s == 0)
+            const std::string& s = *value(1);
+            const std::string& x = *value(2);
+            const std::string& y = *value(3);
+            if (!IsDecimalNumber(s) || !IsDecimalNumber(x) || !IsDecimalNumber(y) || !IsNonZeroDecimal(s))
                 return "--view needs three decimal numbers, the scale not 0";
-            options.view = MandelbrotView{*s, *x, *y};
+            Location view;
+            view.scale = s;
+            view.centreRe = NegatedDecimal(x);
+            view.centreIm = NegatedDecimal(y);
+            options.view = view;
             k += 3;
         } else if (a == "--size" || a == "--tile") {
             if (!value())

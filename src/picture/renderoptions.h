@@ -4,6 +4,7 @@
 // files and writes pictures.
 
 #include "engine/engine.h"
+#include "formats/location.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,9 @@
 
 struct RenderOptions {
     std::string location;      // a location file or a PNG that carries one; empty with --view
-    std::optional<MandelbrotView> view;  // --view SCALE OFFX OFFY
+    // --view SCALE OFFX OFFY: decimals of any length, as a location holds them (the centre is
+    // minus the offsets), so that views past the precision of doubles keep every digit.
+    std::optional<Location> view;
     std::optional<std::int32_t> count;   // --count N: with --view, or overriding the location's
     int width = 0;             // --size WxH
     int height = 0;

@@ -171,7 +171,7 @@ int main(int argc, char* argv[])
 
     Location location;
     if (options.view) {
-        location = LocationOfView(*options.view, 1, 0, {});
+        location = *options.view;
     } else {
         const auto loaded = Load(QString::fromStdString(options.location));
         if (!loaded)

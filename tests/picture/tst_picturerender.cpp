@@ -232,8 +232,16 @@ TEST(RenderOptions, ReadsTheCommandLines)
     const auto view = std::get<RenderOptions>(
         read({"--view", "1e-7", "0.743643887037151", "-0.131825904205330", "--count", "999999", "--size", "64x64",
               "-o", "x.png"}));
-    EXPECT_EQ(view.view->viewScale, 1e-7);
-    EXPECT_EQ(view.view->offsetY, -0.131825904205330);
+    EXPECT_EQ(view.view->scale, "1e-7");
+    EXPECT_EQ(view.view->centreRe, "-0.743643887037151");
+    EXPECT_EQ(view.view->centreIm, "0.131825904205330");
+    // Past the range of doubles every digit stays.
+    const auto deep = std::get<RenderOptions>(
+        read({"--view", "-2.5e-500", "+1.74905812166974876814977663059370000001", "-0", "--count", "9", "--size",
+              "9x9", "-o", "x.png"}));
+    EXPECT_EQ(deep.view->scale, "-2.5e-500");
+    EXPECT_EQ(deep.view->centreRe, "-1.74905812166974876814977663059370000001");
+    EXPECT_EQ(deep.view->centreIm, "0");
     const auto video = std::get<RenderOptions>(
         read({"b.png", "--from", "a.volutra", "--video", "frames", "--size", "1280x720", "--fps", "24", "--seconds", "2.5"}));
     EXPECT_EQ(VideoFrames(video), 60);
@@ -249,6 +257,9 @@ TEST(RenderOptions, ReadsTheCommandLines)
         {"a", "--size", "9x9", "--tile", "4/3", "-o", "x"},
         {"a", "--size", "9x9", "--tile", "1/10", "-o", "x"},   // more bands than rows
         {"--view", "0", "1", "2", "--count", "5", "--size", "9x9", "-o", "x"},
+        {"--view", "-0.000e-5", "1", "2", "--count", "5", "--size", "9x9", "-o", "x"},  // a scale of 0
+        {"--view", "1e-5", "1,5", "2", "--count", "5", "--size", "9x9", "-o", "x"},
+        {"--view", "1e-5", "1", "nan", "--count", "5", "--size", "9x9", "-o", "x"},
         {"--view", "1", "2", "--size", "9x9", "-o", "x"},
         {"--view", "1", "2", "3", "--size", "9x9", "-o", "x"},  // no count
         {"a", "--view", "1", "2", "3", "--count", "5", "--size", "9x9", "-o", "x"},

@@ -133,6 +133,12 @@ private slots:
         }
         QCOMPARE(row, 100);
         QCOMPARE(PixelChecksum(stacked), PixelChecksum(picture));
+
+        // The same view given on the command line, every digit kept: the same picture.
+        const QString viewed = dir.filePath("viewed.png");
+        QCOMPARE(Render({"--view", "1e-30", "1.7490581216697487681497766305937", "-0.0000000000000000000000000000001",
+                         "--count", "3000", "--size", "150x100", "--quiet", "-o", viewed}).status, 0);
+        QCOMPARE(PixelChecksum(QImage(viewed)), PixelChecksum(picture));
     }
 
     void BadInputIsRefusedAndNothingIsWritten_data()
