@@ -11,11 +11,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -41,26 +43,63 @@ int ThreadCount(const DeepJob& job)
     return std::clamp(wanted, 1, columns);
 }
 
-// Runs columnWork(column, values) for every column on the job's threads, then copies each
-// finished column into counts and reports it.
-template <class Work>
-void ForEachColumn(const DeepJob& job, Work&& columnWork)
+// What a thread may leave pending across columns: nothing.
+struct NothingPending {
+    std::size_t Pending() const { return 0; }
+    bool Finish() { return true; }
+};
+
+// A thread finishes its pending points once this many have gathered or this many of its
+// columns wait for them, so that the columns' reports do not lag far behind.
+constexpr std::size_t kPendingPoints = 64;
+constexpr std::size_t kOpenColumns = 32;
+
+// Runs columnWork(column, values, pending) for every column on the job's threads, then copies
+// each finished column into counts and reports it. A column whose work left points in the
+// thread's pending (made by makePending), which write their counts into its values, is copied
+// and reported once pending.Finish() has done so.
+template <class MakePending, class Work>
+void ForEachColumnPooled(const DeepJob& job, MakePending&& makePending, Work&& columnWork)
 {
     const int rows = job.gridHeight + 1;
     std::atomic<int> next{0};
     auto thread = [&] {
         std::vector<std::int32_t> values(rows);
+        auto pending = makePending();
+        // Columns waiting for pending points, with their values (which those points hold).
+        std::vector<std::pair<int, std::vector<std::int32_t>>> open;
+        const auto report = [&](int column, const std::vector<std::int32_t>& counts) {
+            std::memcpy(job.counts + static_cast<std::size_t>(column) * rows, counts.data(), sizeof(std::int32_t) * rows);
+            if (job.columnDone)
+                job.columnDone(column);
+        };
+        const auto finish = [&] {
+            if (!pending.Finish())
+                return false;
+            for (const auto& [column, counts] : open)
+                report(column, counts);
+            open.clear();
+            return true;
+        };
         for (;;) {
             if (IsCancelled(job))
                 return;
             const int column = next.fetch_add(1, std::memory_order_relaxed);
-            if (column > job.gridWidth)
+            if (column > job.gridWidth) {
+                finish();
                 return;
-            if (!columnWork(column, values.data()))
+            }
+            const std::size_t before = pending.Pending();
+            if (!columnWork(column, values.data(), pending))
                 return;  // cancelled inside the column
-            std::memcpy(job.counts + static_cast<std::size_t>(column) * rows, values.data(), sizeof(std::int32_t) * rows);
-            if (job.columnDone)
-                job.columnDone(column);
+            if (pending.Pending() > before) {
+                open.emplace_back(column, std::move(values));  // the heap block, and the pointers into it, stay
+                values.assign(rows, 0);
+            } else {
+                report(column, values);
+            }
+            if ((pending.Pending() >= kPendingPoints || open.size() >= kOpenColumns) && !finish())
+                return;
         }
     };
     const int threads = ThreadCount(job);
@@ -68,6 +107,13 @@ void ForEachColumn(const DeepJob& job, Work&& columnWork)
         job.spread(threads, thread);
     else
         SpreadOnNewThreads(threads, thread);
+}
+
+template <class Work>
+void ForEachColumn(const DeepJob& job, Work&& columnWork)
+{
+    ForEachColumnPooled(job, [] { return NothingPending{}; },
+                        [&](int column, std::int32_t* values, NothingPending&) { return columnWork(column, values); });
 }
 
 // (position - gridSize/2) / 100 * scale, in MPFR.
@@ -265,7 +311,9 @@ private:
     std::vector<Cx<DoubleDouble>> reference_;
 };
 
-PointResult PointInDouble(const Context<double>& ctx, Cx<double> dc, PreciseInputs& precise, int column, int row)
+// A point's count in doubles, or kRecheck for a point to iterate again in double-double
+// (PendingRechecks, with others).
+PointResult PointInDouble(const Context<double>& ctx, Cx<double> dc, PreciseInputs& precise)
 {
     Cx<double> z;
     std::int64_t m = 0, n = 0;
@@ -285,11 +333,65 @@ PointResult PointInDouble(const Context<double>& ctx, Cx<double> dc, PreciseInpu
         const std::int32_t rest = Iterate<double, double, Leave::Never>(ctx, dc, z, m, n, inside, unbounded);
         return {rest, inside.SettledAt() >= 0, false};
     }
-    InsideRule<double> again(dc, ctx.maxIterations, ctx.referenceError, &ctx.orbit);
-    const PreciseContext preciseContext{reference, ctx.maxIterations, ctx.cancel};
-    const std::int32_t preciseCount = IteratePrecisely(preciseContext, precise.Dc(column, row), PreciseState{}, again);
-    return {preciseCount, again.SettledAt() >= 0, true};
+    return {kRecheck, false, true};
 }
+
+// The points a thread's columns left for double-double (PointInDouble), iterated together
+// from the start: what doubles amassed while a point followed its reference, a few units of
+// z's last place, is what its later steps multiply up. Finish writes their counts where Add was
+// told, and their settled flags into the job.
+class PendingRechecks {
+public:
+    PendingRechecks(const Context<double>& ctx, PreciseInputs& precise, const DeepJob& job,
+                    std::atomic<std::int64_t>& settled)
+        : ctx_(ctx), precise_(precise), job_(job), settled_(settled)
+    {
+    }
+
+    void Add(int column, int row, Cx<double> dc, std::int32_t* count)
+    {
+        rules_.emplace_back(dc, ctx_.maxIterations, ctx_.referenceError, &ctx_.orbit);
+        tasks_.push_back({precise_.Dc(column, row), &rules_.back()});
+        places_.push_back({count, static_cast<std::size_t>(column) * (job_.gridHeight + 1) + row});
+    }
+    std::size_t Pending() const { return tasks_.size(); }
+
+    // False when cancelled.
+    bool Finish()
+    {
+        if (tasks_.empty())
+            return true;
+        const PreciseContext preciseContext{precise_.Reference(), ctx_.maxIterations, ctx_.cancel};
+        if (!IteratePreciselyAll(preciseContext, tasks_.data(), tasks_.size()))
+            return false;
+        std::int64_t settledHere = 0;
+        for (std::size_t k = 0; k < tasks_.size(); ++k) {
+            const bool settled = rules_[k].SettledAt() >= 0;
+            *places_[k].count = tasks_[k].count;
+            if (job_.settled)
+                job_.settled[places_[k].settled] = settled ? 1 : 0;
+            settledHere += settled;
+        }
+        settled_.fetch_add(settledHere, std::memory_order_relaxed);
+        rules_.clear();
+        tasks_.clear();
+        places_.clear();
+        return true;
+    }
+
+private:
+    const Context<double>& ctx_;
+    PreciseInputs& precise_;
+    const DeepJob& job_;
+    std::atomic<std::int64_t>& settled_;
+    std::deque<InsideRule<double>> rules_;  // the tasks point into it
+    std::vector<PreciseTask> tasks_;
+    struct Place {
+        std::int32_t* count;
+        std::size_t settled;  // in the job's flags
+    };
+    std::vector<Place> places_;
+};
 
 PointResult PointInFloatExp(const Context<FloatExp>& ctx, Cx<FloatExp> dc)
 {
@@ -355,20 +457,31 @@ void RunPerturbationIn(const DeepJob& job, const ReferenceOrbit& orbit, const Bi
     if constexpr (std::is_same_v<TB, double>)
         precise.emplace(job, cx, cy, orbit.length, bits);
     std::atomic<std::int64_t> settled{0}, rechecked{0};
-    ForEachColumn(job, [&](int column, std::int32_t* values) {
+    const auto makePending = [&] {
+        if constexpr (std::is_same_v<TB, double>)
+            return PendingRechecks(ctx, *precise, job, settled);
+        else
+            return NothingPending{};
+    };
+    ForEachColumnPooled(job, makePending, [&](int column, std::int32_t* values, auto& pending) {
         std::int64_t settledHere = 0, recheckedHere = 0;
         for (int j = 0; j < rows; ++j) {
             const Cx<TB> dc{dcx[column], dcy[j]};
             PointResult point;
             if constexpr (std::is_same_v<TB, double>)
-                point = PointInDouble(ctx, dc, *precise, column, j);
+                point = PointInDouble(ctx, dc, *precise);
             else
                 point = PointInFloatExp(ctx, dc);
             if (point.count == kCancelled)
                 return false;
+            recheckedHere += point.rechecked;
+            if constexpr (std::is_same_v<TB, double>)
+                if (point.count == kRecheck) {
+                    pending.Add(column, j, dc, &values[j]);
+                    continue;
+                }
             values[j] = point.count;
             settledHere += point.settled;
-            recheckedHere += point.rechecked;
             if (job.settled)
                 job.settled[static_cast<std::size_t>(column) * rows + j] = point.settled ? 1 : 0;
         }

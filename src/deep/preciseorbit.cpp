@@ -1,5 +1,6 @@
 #include "deep/preciseorbit.h"
 
+#include "deep/preciseorbit_lanes.h"
 #include "deep/referenceorbit.h"
 
 #include <algorithm>
@@ -130,4 +131,48 @@ std::int32_t IteratePrecisely(const PreciseContext& ctx, Cx<DoubleDouble> dc, Pr
         if (Cancelled(ctx))
             return kCancelledCount;
     }
+}
+
+namespace precise_lanes {
+
+bool SettledBeforeStep(PreciseTask& task, double referenceX, double referenceY, double zx, double zy, std::int64_t n,
+                       std::int64_t m)
+{
+    const Cx<double> reference{referenceX, referenceY};
+    const Cx<double> z{zx, zy};
+    InsideRule<double>& inside = *task.inside;
+    if (Norm(reference) < InsideRule<double>::kAnchorNorm && inside.AtPass(reference, z, n, m))
+        return true;
+    if (inside.Lapping())
+        inside.Step(reference, z);
+    return false;
+}
+
+bool Lapping(const PreciseTask& task) { return task.inside->Lapping(); }
+
+void Rebase(const Cx<DoubleDouble>& reference, double* zxh, double* zxl, double* zyh, double* zyl)
+{
+    const DoubleDouble x = reference.x + DoubleDouble(*zxh, *zxl);
+    const DoubleDouble y = reference.y + DoubleDouble(*zyh, *zyl);
+    *zxh = x.hi;
+    *zxl = x.lo;
+    *zyh = y.hi;
+    *zyl = y.lo;
+}
+
+}  // namespace precise_lanes
+
+bool IteratePreciselyAll(const PreciseContext& ctx, PreciseTask* tasks, std::size_t count)
+{
+#if VOLUTRA_DEEP_LANES
+    static const bool lanes = __builtin_cpu_supports("avx2");
+    if (lanes)
+        return IteratePreciselyInLanes(ctx, tasks, count);
+#endif
+    for (std::size_t k = 0; k < count; ++k) {
+        tasks[k].count = IteratePrecisely(ctx, tasks[k].dc, PreciseState{}, *tasks[k].inside);
+        if (tasks[k].count == kCancelledCount)
+            return false;
+    }
+    return true;
 }

@@ -46,3 +46,15 @@ struct PreciseContext {
 // z a step, would stay in the difference. Returns the count, or -2 when cancelled.
 std::int32_t IteratePrecisely(const PreciseContext& ctx, Cx<DoubleDouble> dc, PreciseState state,
                               InsideRule<double>& inside);
+
+// A point to iterate again from iteration 0 with an inside rule of its own; count is set when done.
+struct PreciseTask {
+    Cx<DoubleDouble> dc;
+    InsideRule<double>* inside = nullptr;
+    std::int32_t count = -1;
+};
+
+// Every task as IteratePrecisely counts it from iteration 0. On processors with AVX2 and fused
+// multiply-add, four of them go side by side, so that the long chains of dependent sums and
+// products of one orbit overlap. False when cancelled.
+bool IteratePreciselyAll(const PreciseContext& ctx, PreciseTask* tasks, std::size_t count);

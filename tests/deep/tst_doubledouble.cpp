@@ -5,12 +5,16 @@
 #include "deep/bigfloat.h"
 #include "deep/doubledouble.h"
 #include "deep/preciseorbit.h"
+#include "deep/referenceorbit.h"
 #include "deep/roundingestimate.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -219,6 +223,118 @@ TEST(RoundingEstimate, PassesItsLimitOnceTheBoundDoes)
     EXPECT_FALSE(estimate.TooLarge());
     estimate.Step(4, 0);
     EXPECT_TRUE(estimate.TooLarge());
+}
+
+// The plain loop in MPFR at c = C + dc: the first n with |w|^2 >= 9, or maxIterations.
+std::int32_t PlainCount(const BigFloat& cx, const BigFloat& cy, Cx<DoubleDouble> dc, std::int32_t maxIterations)
+{
+    const long bits = 400;
+    BigFloat px(bits), py(bits), x(0.0, bits), y(0.0, bits), xx(bits), yy(bits), norm(bits);
+    mpfr_add(px.get(), cx.get(), Exact(dc.x).get(), MPFR_RNDN);
+    mpfr_add(py.get(), cy.get(), Exact(dc.y).get(), MPFR_RNDN);
+    for (std::int32_t n = 0; n < maxIterations; ++n) {
+        mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
+        mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
+        mpfr_add(norm.get(), xx.get(), yy.get(), MPFR_RNDN);
+        if (mpfr_cmp_ui(norm.get(), 9) >= 0)
+            return n;
+        mpfr_mul(y.get(), x.get(), y.get(), MPFR_RNDN);
+        mpfr_mul_2ui(y.get(), y.get(), 1, MPFR_RNDN);
+        mpfr_add(y.get(), y.get(), py.get(), MPFR_RNDN);
+        mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
+        mpfr_add(x.get(), x.get(), px.get(), MPFR_RNDN);
+    }
+    return maxIterations;
+}
+
+struct RerunPoint {
+    const char* name;
+    const char* dcx;  // from the reference, a minibrot of period 45 near -i, 6e-33 across
+    const char* dcy;
+};
+
+const RerunPoint kRerunPoints[] = {
+    {"left", "-2.91e-33", "0.37e-33"},
+    {"right", "2.53e-33", "-1.19e-33"},
+    {"up", "0.13e-33", "2.87e-33"},
+    {"down", "-0.77e-33", "-2.61e-33"},
+    {"near the minibrot", "0.311e-33", "-0.0917e-33"},
+    {"lower left", "-1.83e-33", "-2.13e-33"},
+    {"inside", "0.0123e-33", "0.0457e-33"},
+    {"far left", "-29.3e-33", "7.1e-33"},
+    {"four thousand steps", "-2.4e-33", "-6.0e-33"},
+    {"a thousand steps", "-1.2e-33", "-5.4e-33"},
+    {"fifteen hundred steps", "-0.6e-33", "-3.6e-33"},
+};
+// The points iterated again together, in batches of several sizes and orders (more than a
+// vector's lanes, so that lanes take new points as others finish, and fewer, so that some
+// idle), give each the count of the plain loop in MPFR. The reference ends before the count,
+// so that the points rebase at its end as well as near 0.
+TEST(PreciseRerun, BatchesGiveEachPointThePlainLoopsCount)
+{
+    const long bits = 200;
+    const std::int32_t maxIterations = 5000;
+    const BigFloat cx = *BigFloat::Parse("0.00000000000000003731540027414900462456923742408557667139066667409327253074", bits);
+    const BigFloat cy = *BigFloat::Parse("1.000000000000000012472055298079030708564718498692672279965", bits);
+    const ReferenceOrbit orbit = ComputeReferenceOrbit(cx, cy, maxIterations, bits, false, nullptr);
+    const auto reference = PreciseReferenceOrbit(cx, cy, 200, bits, nullptr);
+    const PreciseContext ctx{reference, maxIterations, nullptr};
+    const std::size_t points = std::size(kRerunPoints);
+    std::vector<Cx<DoubleDouble>> dcs;
+    std::vector<std::int32_t> expected;
+    for (const RerunPoint& point : kRerunPoints) {
+        const Cx<DoubleDouble> dc{ToDoubleDouble(BigFloat::Parse(point.dcx, bits)->get()),
+                                  ToDoubleDouble(BigFloat::Parse(point.dcy, bits)->get())};
+        dcs.push_back(dc);
+        expected.push_back(PlainCount(cx, cy, dc, maxIterations));
+    }
+
+    struct Batch {
+        const char* name;
+        std::vector<std::size_t> order;  // indices into kRerunPoints
+    };
+    std::vector<Batch> batches = {{"one point", {1}}, {"three points", {0, 4, 2}}, {"all", {}}, {"all three times", {}}};
+    for (std::size_t k = 0; k < points; ++k)
+        batches[2].order.push_back(k);
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < points; ++k)
+            batches[3].order.push_back((k * 3 + round) % points);
+    for (const Batch& batch : batches) {
+        std::deque<InsideRule<double>> rules;
+        std::vector<PreciseTask> tasks;
+        for (const std::size_t k : batch.order) {
+            rules.emplace_back(Cx<double>{dcs[k].x.hi, dcs[k].y.hi}, maxIterations, 0x1p-197, &orbit);
+            tasks.push_back({dcs[k], &rules.back()});
+        }
+        ASSERT_TRUE(IteratePreciselyAll(ctx, tasks.data(), tasks.size())) << batch.name;
+        for (std::size_t t = 0; t < tasks.size(); ++t) {
+            const std::size_t k = batch.order[t];
+            EXPECT_EQ(tasks[t].count, expected[k]) << batch.name << ": " << kRerunPoints[k].name;
+            // The point inside lies on a cycle the inside rule proves attracting, in laps along
+            // the orbit: it is settled before the count.
+            if (expected[k] == maxIterations)
+                EXPECT_GE(rules[t].SettledAt(), 0) << batch.name << ": " << kRerunPoints[k].name;
+        }
+    }
+}
+
+TEST(PreciseRerun, StopsWhenCancelled)
+{
+    const long bits = 200;
+    const std::int32_t maxIterations = 1000000;
+    const BigFloat cx(-0.75, bits), cy(0.0, bits);
+    const ReferenceOrbit orbit = ComputeReferenceOrbit(cx, cy, 20000, bits, false, nullptr);
+    const auto reference = PreciseReferenceOrbit(cx, cy, orbit.length, bits, nullptr);
+    std::atomic<bool> cancel{true};
+    const PreciseContext ctx{reference, maxIterations, &cancel};
+    // Points on the boundary at -0.75, whose orbits take hundreds of thousands of steps.
+    std::deque<InsideRule<double>> rules;
+    std::vector<PreciseTask> tasks;
+    for (const double dy : {1e-5, 2e-5, 3e-5}) {
+        rules.emplace_back(Cx<double>{0, dy}, maxIterations, 0x1p-197, &orbit);
+        tasks.push_back({{DoubleDouble(0), DoubleDouble(dy)}, &rules.back()});
+    }
+    EXPECT_FALSE(IteratePreciselyAll(ctx, tasks.data(), tasks.size()));
 }
 
 }  // namespace
