@@ -90,6 +90,11 @@ bool AreaAverager::Prepare(BasicPixelRows<const std::uint32_t> source, PixelRows
     if (across_.sourceSize != source.width || across_.targetSize != target.width) {
         across_ = SpansFor(source.width, target.width);
         rowsKept_ = false;
+#if VOLUTRA_AREA_AVX2
+        if (avx2_)
+            acrossPicks_ = std::make_shared<const AcrossPicks>(MakeAcrossPicks(
+                {across_.first.data(), across_.byTap.data(), across_.taps, across_.targetSize}, source.width));
+#endif
     }
     if (down_.sourceSize != source.height || down_.targetSize != target.height) {
         down_ = SpansFor(source.height, target.height);
@@ -156,7 +161,9 @@ void AreaAverager::Make(BasicPixelRows<const std::uint32_t> source, PixelRows ta
     // whichever part is asked for, and whichever thread makes it.
     const std::size_t width = static_cast<std::size_t>(target.width);
     const std::size_t rowFloats = width * 3;
-    rows_.resize(static_cast<std::size_t>(source.height) * rowFloats);
+    // Without rows to keep, each chunk's rows averaged across stay with its thread, in its cache.
+    const bool keep = keepRows_;
+    rows_.resize(keep ? static_cast<std::size_t>(source.height) * rowFloats : 0);
     float* const rows = rows_.data();
     // Each channel padded with zeros for taps that a source narrower than them reaches past,
     // and for the vector pass's 16 floats from a first tap.
@@ -199,8 +206,10 @@ void AreaAverager::Make(BasicPixelRows<const std::uint32_t> source, PixelRows ta
             int x = tx0;
 #if VOLUTRA_AREA_AVX2
             const AcrossTaps taps{across.first.data(), across.byTap.data(), across.taps, across.targetSize};
-            if (avx2_)
-                x = AverageAcrossPixelsAvx2(taps, tx0, tx1, row, source.width, out);
+            if (avx2_) {
+                x = AverageAcrossPickedAvx2(taps, *acrossPicks_, tx0, tx1, row, out);
+                x = AverageAcrossPixelsAvx2(taps, x, tx1, row, source.width, out);
+            }
 #endif
             if (x == tx1)
                 return;
@@ -224,9 +233,27 @@ void AreaAverager::Make(BasicPixelRows<const std::uint32_t> source, PixelRows ta
             const int from = ty0 + chunk * kChunkRows;
             const int to = std::min(from + kChunkRows, ty1);
             const int mine = owned(chunk);
-            const int theirs = owned(chunk + 1);
             // The rows the chunk's taps read up to, of those to make afresh.
             const int reach = std::min(down.first[static_cast<std::size_t>(to - 1)] + down.taps, sy1);
+            if (!keep) {
+                // A whole resample: every row the chunk reads, from its first tap on, made here.
+                if (spare.size() < static_cast<std::size_t>(reach - mine) * rowFloats)
+                    spare.resize(static_cast<std::size_t>(reach - mine) * rowFloats);
+                const float* above = nullptr;
+                for (int y = mine; y < reach; ++y) {
+                    float* out = spare.data() + static_cast<std::size_t>(y - mine) * rowFloats;
+                    across1(y, out, above);
+                    above = out;
+                }
+                for (int y = from; y < to; ++y) {
+                    const int first = down.first[static_cast<std::size_t>(y)];
+                    for (int k = 0; k < down.taps; ++k)
+                        in[static_cast<std::size_t>(k)] = spare.data() + static_cast<std::size_t>(first + k - mine) * rowFloats;
+                    MakeRowDown(in.data(), width, tx0, tx1, y, sum.data(), levels.data(), target.pixels + y * target.stride);
+                }
+                continue;
+            }
+            const int theirs = owned(chunk + 1);
             const float* above = nullptr;
             for (int y = mine; y < theirs; ++y) {
                 float* out = rows + static_cast<std::size_t>(y) * rowFloats;
@@ -250,7 +277,7 @@ void AreaAverager::Make(BasicPixelRows<const std::uint32_t> source, PixelRows ta
             }
         }
     });
-    if (sy0 == 0 && sy1 == source.height && tx0 == 0 && tx1 == target.width)
+    if (keep && sy0 == 0 && sy1 == source.height && tx0 == 0 && tx1 == target.width)
         rowsKept_ = true;
 }
 

@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
+
+struct AcrossPicks;
 
 // Resamples 0xAARRGGBB pixels to the target's size with a box filter: each target pixel
 // is the average of the source over the area it covers, every source pixel weighted by
@@ -27,6 +30,15 @@ public:
     {
         spread_ = std::move(spread);
         spreadThreads_ = threads;
+    }
+
+    // Whether the rows averaged across are kept for ResampleChanged, as they are unless told;
+    // without, each thread keeps only those that its target rows read, and ResampleChanged
+    // resamples the whole.
+    void KeepRows(bool keep)
+    {
+        keepRows_ = keep;
+        rowsKept_ = rowsKept_ && keep;
     }
 
     void Resample(BasicPixelRows<const std::uint32_t> source, PixelRows target);
@@ -69,10 +81,13 @@ private:
 
     Spans across_;
     Spans down_;
+    // The vector pass's picks for across_, made with them.
+    std::shared_ptr<const AcrossPicks> acrossPicks_;
     std::vector<float> rows_;
     Spread spread_;
     int spreadThreads_ = 1;
     // Whether rows_ holds every source row averaged across, as the last call left them.
     bool rowsKept_ = false;
+    bool keepRows_ = true;
     bool avx2_;
 };

@@ -74,6 +74,85 @@ int AverageAcrossPixelsAvx2(const AcrossTaps& taps, int tx0, int tx1, const std:
 }
 
 namespace {
+// A group's ints: its first source pixel (and 7 to keep the rest aligned), then for each tap
+// eight picks among the 16 pixels and eight masks of the picks from the upper 8.
+int PickInts(int taps)
+{
+    return 8 + 16 * taps;
+}
+
+template <int Taps>
+int AveragePicked(const AcrossTaps& taps, const AcrossPicks& picks, int tx0, int tx1, const std::uint32_t* row,
+                  float* out)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    int x = tx0;
+    for (int group = tx0 / 8; group < picks.groups && x + 8 <= tx1; ++group, x += 8) {
+        const std::int32_t* pick = picks.table.data() + static_cast<std::ptrdiff_t>(group) * PickInts(Taps);
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + pick[0]));
+        const __m256i up = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + pick[0] + 8));
+        __m256 r = _mm256_setzero_ps(), g = _mm256_setzero_ps(), b = _mm256_setzero_ps();
+        for (int k = 0; k < Taps; ++k) {
+            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 8 + 16 * k));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 16 + 16 * k));
+            const __m256i pixel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index),
+                                                     _mm256_permutevar8x32_epi32(up, index), high);
+            const __m256 w = _mm256_loadu_ps(taps.byTap + static_cast<std::ptrdiff_t>(k) * taps.targetSize + x);
+            const __m256 red = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixel, 16), byte));
+            const __m256 green = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixel, 8), byte));
+            const __m256 blue = _mm256_cvtepi32_ps(_mm256_and_si256(pixel, byte));
+            r = _mm256_add_ps(r, _mm256_mul_ps(w, red));
+            g = _mm256_add_ps(g, _mm256_mul_ps(w, green));
+            b = _mm256_add_ps(b, _mm256_mul_ps(w, blue));
+        }
+        _mm256_storeu_ps(out + x, r);
+        _mm256_storeu_ps(out + taps.targetSize + x, g);
+        _mm256_storeu_ps(out + 2 * static_cast<std::ptrdiff_t>(taps.targetSize) + x, b);
+    }
+    return x;
+}
+}
+
+AcrossPicks MakeAcrossPicks(const AcrossTaps& taps, int width)
+{
+    AcrossPicks picks;
+    picks.taps = taps.taps;
+    if (taps.taps < 2 || taps.taps > 4)
+        return picks;
+    for (int x = 0; x + 8 <= taps.targetSize; x += 8) {
+        const int base = taps.first[x];
+        // The limits of AverageAcrossPixelsAvx2: 16 source pixels, all inside the row.
+        if (taps.first[x + 7] + taps.taps - base > 16 || base + 16 > width)
+            break;
+        const std::size_t at = picks.table.size();
+        picks.table.resize(at + static_cast<std::size_t>(PickInts(taps.taps)), 0);
+        std::int32_t* pick = picks.table.data() + at;
+        pick[0] = base;
+        for (int k = 0; k < taps.taps; ++k)
+            for (int i = 0; i < 8; ++i) {
+                const int index = taps.first[x + i] - base + k;
+                pick[8 + 16 * k + i] = index;
+                pick[16 + 16 * k + i] = index > 7 ? -1 : 0;
+            }
+        ++picks.groups;
+    }
+    return picks;
+}
+
+int AverageAcrossPickedAvx2(const AcrossTaps& taps, const AcrossPicks& picks, int tx0, int tx1,
+                            const std::uint32_t* row, float* out)
+{
+    if (tx0 % 8 != 0 || picks.taps != taps.taps)
+        return tx0;
+    switch (taps.taps) {
+    case 2: return AveragePicked<2>(taps, picks, tx0, tx1, row, out);
+    case 3: return AveragePicked<3>(taps, picks, tx0, tx1, row, out);
+    case 4: return AveragePicked<4>(taps, picks, tx0, tx1, row, out);
+    default: return tx0;
+    }
+}
+
+namespace {
 // One plane's columns c0 to c1 - 1 of the pass down from Taps rows of nonzero weight, the
 // weights and rows held in registers.
 template <int Taps>

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The taps of the pass across: target pixel x reads `taps` source pixels from first[x], the
 // weight of tap k at byTap[k * targetSize + x].
@@ -22,6 +23,20 @@ int AverageAcrossAvx2(const AcrossTaps& taps, int tx0, int tx1, const float* red
 // first and their channels then turned into floats, which are the plain loop's floats: no
 // planes to fill beforehand. Stops where a tap would read past the row.
 int AverageAcrossPixelsAvx2(const AcrossTaps& taps, int tx0, int tx1, const std::uint32_t* row, int width, float* out);
+// What AverageAcrossPixelsAvx2 works out for every row again, worked out once for the taps:
+// for the target pixels 8g to 8g + 7, the first of the 16 source pixels they read and, tap by
+// tap, which of those each of them reads. The groups end at the first that cannot be made so.
+struct AcrossPicks {
+    int taps = 0;
+    int groups = 0;
+    std::vector<std::int32_t> table;  // kPickInts(taps) a group
+};
+AcrossPicks MakeAcrossPicks(const AcrossTaps& taps, int width);
+// The same as AverageAcrossPixelsAvx2 from the picks, for taps of 2 to 4 pixels, from a tx0 that
+// is a multiple of 8; returns the first target pixel it left to the others (tx0 when none).
+int AverageAcrossPickedAvx2(const AcrossTaps& taps, const AcrossPicks& picks, int tx0, int tx1,
+                            const std::uint32_t* row, float* out);
+
 // One target row of the pass down: the rows averaged across that its taps read (in[k], a
 // plane of width floats for each channel), their weights, and the target pixels tx0 to
 // tx1 - 1 to make.

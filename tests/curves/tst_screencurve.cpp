@@ -207,6 +207,51 @@ TEST(AreaAverage, VectorPassGivesThePlainPixels)
     }
 }
 
+// An averager that keeps no rows averaged across (each thread those its own rows read) gives
+// the pixels of one that keeps them, over three threads, and remade in parts too.
+TEST(AreaAverage, WithoutItsRowsKeptGivesTheSamePixels)
+{
+    struct Case {
+        std::string name;
+        int sourceWidth, sourceHeight, targetWidth, targetHeight;
+    };
+    const std::vector<Case> cases = {
+        {"the window at 96 dpi", 641, 695, 501, 543}, {"twice the density", 641, 695, 1282, 1390},
+        {"a third", 641, 695, 214, 232},             {"odd widths under eight", 13, 7, 5, 3},
+    };
+    const auto threads = [](int count, const std::function<void()>& work) {
+        std::vector<std::jthread> helpers;
+        for (int t = 1; t < count; ++t)
+            helpers.emplace_back(work);
+        work();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(5);
+        Picture source(c.sourceWidth, c.sourceHeight);
+        for (auto& p : source.pixels)
+            p = 0xFF000000u | (random() & 0xFFFFFFu);
+        // Equal rows too, which the pass across takes from the row above.
+        for (int y = c.sourceHeight / 2; y < c.sourceHeight / 2 + 3 && y + 1 < c.sourceHeight; ++y)
+            for (int x = 0; x < c.sourceWidth; ++x)
+                source.At(x, y + 1) = source.At(x, y);
+        AreaAverager kept, unkept;
+        unkept.KeepRows(false);
+        unkept.SetSpread(threads, 3);
+        Picture byKept(c.targetWidth, c.targetHeight, 0), byUnkept(c.targetWidth, c.targetHeight, 0);
+        kept.Resample(source.View(), byKept.Rows());
+        unkept.Resample(source.View(), byUnkept.Rows());
+        ASSERT_EQ(byUnkept.pixels, byKept.pixels);
+        const AreaAverager::Area part{c.sourceWidth / 3, c.sourceHeight / 4, std::max(1, c.sourceWidth / 4), c.sourceHeight / 2};
+        for (int y = part.y; y < part.y + part.height; ++y)
+            for (int x = part.x; x < std::min(part.x + part.width, c.sourceWidth); ++x)
+                source.At(x, y) = 0xFF000000u | (random() & 0xFFFFFFu);
+        kept.ResampleChanged(source.View(), byKept.Rows(), part);
+        unkept.ResampleChanged(source.View(), byUnkept.Rows(), part);
+        ASSERT_EQ(byUnkept.pixels, byKept.pixels);
+    }
+}
+
 // Without a whole resample before it, nothing on the target can be kept.
 TEST(AreaAverage, RemadeInPartsFirstMakesTheWhole)
 {
