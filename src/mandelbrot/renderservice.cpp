@@ -77,6 +77,8 @@ std::uint64_t RenderService::Submit(const RenderTask& task)
             QMetaObject::invokeMethod(this, [this, generation] { ColumnsChanged(generation); }, Qt::QueuedConnection);
         });
         const int threads = std::max(pool_.Threads(), 1);
+        // The window goes on with its own work (the erase of a Draw) while the render starts.
+        pool_.KeepOthersOffCallersCpu();
         pool_.Post([this, job = job_, picture = picture_, generation, threads] {
             QString error;
             try {

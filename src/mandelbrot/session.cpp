@@ -2,6 +2,7 @@
 
 #include "colouring/palette.h"
 #include "deep/deepengine.h"
+#include "drawing/colour.h"
 #include "entry/numberentry.h"
 #include "mandelbrot/viewreadout.h"
 #include "toolkit/messagebox.h"
@@ -31,6 +32,20 @@ constexpr std::int16_t kBlueStep = 11;
 constexpr qint64 kProgressAfterMs = 300;
 }
 
+// The whole picture of a Draw made on the workers, in pixels of its own that live as long as
+// the render does.
+struct MandelbrotSession::PictureAhead final : FinishedPicture {
+    QImage canvasImage;
+    QImage screenImage;
+};
+
+namespace {
+PixelRows RowsOf(QImage& image)
+{
+    return {reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(), image.bytesPerLine() / 4};
+}
+}
+
 // A render under way. Whatever ends it, its destruction gives the window back its idle
 // state: the progress bar hidden and the colour count enabled again.
 class MandelbrotSession::ActiveRender {
@@ -51,6 +66,10 @@ public:
     const RenderCause cause;
     std::uint64_t generation = 0;
     QElapsedTimer clock;
+    // A Draw's picture made on the workers, and the canvas's version once erased for it: the
+    // picture is shown when nothing else has changed the canvas since.
+    std::shared_ptr<PictureAhead> ahead;
+    std::optional<std::uint64_t> erasedVersion;
 
 private:
     MandelbrotSession& session_;
@@ -132,6 +151,8 @@ void MandelbrotSession::Draw(const QString& countText)
     Render(RenderCause::Draw);
     // While the workers start on it: its columns reach the canvas only after this call.
     EraseForDraw();
+    if (render_ && render_->ahead)
+        render_->erasedVersion = panel_.picture->Canvas().Version();
 }
 
 void MandelbrotSession::EraseForDraw()
@@ -457,10 +478,37 @@ void MandelbrotSession::Render(RenderCause cause)
         task.deepView = std::make_shared<const DeepView>(exact_.view);
         pictureBits_ = DeepViewBits(exact_.view);
     }
+    std::shared_ptr<PictureAhead> ahead = cause == RenderCause::Draw ? PrepareAhead() : nullptr;
+    task.finished = ahead;
     render_.reset();
     render_ = std::make_unique<ActiveRender>(*this, cause);
+    render_->ahead = std::move(ahead);
     panel_.progress->setValue(0);
     render_->generation = service_.Submit(task);
+}
+
+std::shared_ptr<MandelbrotSession::PictureAhead> MandelbrotSession::PrepareAhead()
+{
+    // A Draw erases the canvas and fills it with the picture: the workers can make that picture
+    // whole, and the screen's pixels of it, while the window waits for nothing.
+    const QImage& canvas = panel_.picture->Canvas().Image();
+    auto ahead = std::make_shared<PictureAhead>();
+    if (spareCanvas_.size() == canvas.size() && spareCanvas_.format() == canvas.format())
+        ahead->canvasImage = std::exchange(spareCanvas_, QImage());
+    else
+        ahead->canvasImage = QImage(canvas.size(), canvas.format());
+    const QSize screen = panel_.picture->ScreenSize();
+    if (spareScreen_.size() == screen && spareScreen_.format() == QImage::Format_RGB32)
+        ahead->screenImage = std::exchange(spareScreen_, QImage());
+    else
+        ahead->screenImage = QImage(screen, QImage::Format_RGB32);
+    ahead->averager = std::exchange(spareAverager_, nullptr);
+    if (ahead->canvasImage.isNull() || ahead->screenImage.isNull() || canvas.format() != QImage::Format_RGB32)
+        return nullptr;
+    ahead->canvas = RowsOf(ahead->canvasImage);
+    ahead->screen = RowsOf(ahead->screenImage);
+    ahead->background = ToArgb(panel_.picture->Canvas().BackColor());
+    return ahead;
 }
 
 void MandelbrotSession::ColumnsFinished(std::uint64_t generation, int first, int end, const std::uint32_t* colours,
@@ -468,7 +516,23 @@ void MandelbrotSession::ColumnsFinished(std::uint64_t generation, int first, int
 {
     if (!render_ || generation != render_->generation)
         return;
-    panel_.picture->Canvas().PutColumns(first, end, colours, rows);
+    ImageCanvas& canvas = panel_.picture->Canvas();
+    if (const std::shared_ptr<PictureAhead> ahead = std::exchange(render_->ahead, nullptr)) {
+        if (ahead->made.load(std::memory_order_acquire) && first == 0 && end == gridWidth_ + 1 && render_->erasedVersion == canvas.Version()) {
+            // The erased canvas with every column on it, as PutColumns would leave it.
+            QImage erased = canvas.Adopt(std::move(ahead->canvasImage));
+            if (erased.isDetached())
+                spareCanvas_ = std::move(erased);
+            if (QImage shown = panel_.picture->ShowResampled(std::move(ahead->screenImage)); shown.isDetached())
+                spareScreen_ = std::move(shown);
+            spareAverager_ = std::move(ahead->averager);
+            panel_.picture->ReleaseRepaint();
+            return;
+        }
+        // Columns came before the end: the workers need not make the whole.
+        ahead->wanted.store(false);
+    }
+    canvas.PutColumns(first, end, colours, rows);
     panel_.picture->ReleaseRepaint();
 }
 

@@ -152,6 +152,8 @@ signals:
 
 private:
     class ActiveRender;
+    struct PictureAhead;
+    std::shared_ptr<PictureAhead> PrepareAhead();
     struct ActiveExport;
 
     void Render(RenderCause cause);
@@ -213,4 +215,10 @@ private:
 
     std::unique_ptr<ActiveRender> render_;
     std::unique_ptr<ActiveExport> export_;
+    // The canvas's pixels that the last Draw's picture made on the workers replaced, for the
+    // next one to be made in.
+    QImage spareCanvas_;
+    // The same for the screen's pixels and the averager that makes them.
+    QImage spareScreen_;
+    std::shared_ptr<AreaAverager> spareAverager_;
 };

@@ -5,6 +5,7 @@
 #include "engine/gridpoint.h"
 #include "deep/deepengine.h"
 #include "drawing/colour.h"
+#include "drawing/columnrows.h"
 #include "render/workerpool.h"
 
 #include <algorithm>
@@ -155,6 +156,41 @@ void RenderJob::Run(WorkerPool& pool, int threads)
     engineMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (task_.layout == RenderLayout::Tiles && !Cancelled())
         ColourTiles(pool, threads);
+    if (task_.layout == RenderLayout::Columns && task_.finished && !Cancelled())
+        MakeFinished(pool, threads);
+}
+
+void RenderJob::MakeFinished(WorkerPool& pool, int threads)
+{
+    FinishedPicture& finished = *task_.finished;
+    if (!finished.wanted.load() || finished.canvas.width != columns_ || finished.canvas.height < rows_)
+        return;
+    // The rows in bands of whole cache lines' columns, shared out; the rows below the grid with them.
+    constexpr int kBandColumns = 32;
+    const int bands = (columns_ + kBandColumns - 1) / kBandColumns;
+    std::atomic<int> next{0};
+    pool.Spread(threads, [&] {
+        for (int band = next++; band <= bands; band = next++) {
+            if (band == bands) {
+                for (int y = rows_; y < finished.canvas.height; ++y)
+                    std::fill_n(finished.canvas.pixels + y * finished.canvas.stride, finished.canvas.width,
+                                finished.background);
+                continue;
+            }
+            const int first = band * kBandColumns;
+            ColumnsToRows(ColumnColours(first), first, std::min(first + kBandColumns, columns_), rows_, finished.canvas);
+        }
+    });
+    if (!finished.averager) {
+        finished.averager = std::make_shared<AreaAverager>();
+        finished.averager->KeepRows(false);
+    }
+    AreaAverager& averager = *finished.averager;
+    averager.SetSpread([&pool](int count, const std::function<void()>& work) { pool.Spread(count, work); }, threads);
+    averager.Resample({finished.canvas.pixels, finished.canvas.width, finished.canvas.height, finished.canvas.stride},
+                      finished.screen);
+    averager.SetSpread({}, 1);
+    finished.made.store(true, std::memory_order_release);
 }
 
 void RenderJob::ColourTiles(WorkerPool& pool, int threads)

@@ -4,6 +4,8 @@
 #include "colouring/colouring.h"
 #include "colouring/keptcounts.h"
 #include "deep/deepview.h"
+#include "drawing/areaaverage.h"
+#include "drawing/linerasteriser.h"
 #include "engine/engine.h"
 #include "engine/formula.h"
 
@@ -21,6 +23,23 @@ class WorkerPool;
 enum class RenderLayout {
     Columns,  // each column's colours as soon as the column is finished, for the canvas
     Tiles,    // the whole picture at the end, coloured in 64 x 64 tiles, for an export
+};
+
+// A Columns render's whole picture, made on its threads once every column is coloured, so that
+// the window finds it ready: the columns written into the rows of the canvas's pixels (rows
+// below the grid in the background colour), and those pixels area-averaged to the screen's.
+// The pixels are the owner's, who leaves them alone till the render has ended.
+struct FinishedPicture {
+    PixelRows canvas;
+    std::uint32_t background = 0;
+    PixelRows screen;
+    // Kept from one picture to the next by the owner, who gives it to one render at a time.
+    std::shared_ptr<AreaAverager> averager;
+    // Cleared from any thread when the picture is no longer wanted (columns already shown).
+    std::atomic<bool> wanted{true};
+    // Set on the render's threads once both are made and left alone; columns delivered before
+    // the render ends may find it either way.
+    std::atomic<bool> made{false};
 };
 
 // A render: the grid of a view, the iteration limit, the palette and the layout.
@@ -44,6 +63,8 @@ struct RenderTask {
     // Set for a view past the double engines' precision: the perturbation engine draws it
     // (view then holds it rounded to doubles, for what reads doubles only).
     std::shared_ptr<const DeepView> deepView;
+    // Columns: the whole picture made as well, unless the render is cancelled or it is no longer wanted.
+    std::shared_ptr<FinishedPicture> finished;
 };
 
 // The side of the square tiles an export is coloured in: a tile's counts, 64 short runs of
@@ -89,6 +110,7 @@ private:
     // Column i's colours from its counts, where the thread that counted them has them at hand.
     void ColourColumn(int i);
     void ColourTiles(WorkerPool& pool, int threads);
+    void MakeFinished(WorkerPool& pool, int threads);
 
     RenderTask task_;
     int columns_;

@@ -32,11 +32,13 @@ public:
     // of a shared job and return when nothing is, so a call that never started loses nothing.
     void Spread(int count, const std::function<void()>& work);
 
+    // Lets the pool's other threads run on any CPU allowed at the start but the caller's: for a
+    // thread that posts work and goes on with its own meanwhile.
+    void KeepOthersOffCallersCpu();
+
 private:
     void Serve();
     bool StartThread();
-    // Lets the pool's other threads run on any CPU allowed at the start but the caller's.
-    void KeepOthersOffCallersCpu();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -36,6 +36,9 @@ public:
     // Columns first to end - 1 of the drawing from its top, rows pixels each (0xFFRRGGBB), one
     // column after the other in colours; what falls outside the drawing is left out.
     void PutColumns(int first, int end, const std::uint32_t* colours, int rows);
+    // The drawing becomes picture, of the drawing's size and format, as it stands; returns the
+    // pixels it had (picture itself, the drawing unchanged, when it does not fit).
+    QImage Adopt(QImage picture);
     // The part of the drawing in area moved and scaled at once by transform (canvas units to
     // canvas units), clipped to area, what it uncovers there in the background colour; the
     // rest stays. The last picture shown in the place of the next one.

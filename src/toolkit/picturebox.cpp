@@ -79,10 +79,22 @@ QPointF PictureBox::ToCanvasUnits(QPointF widgetPos) const
     return {widgetPos.x() * kScaleWidth / width(), widgetPos.y() * kScaleWidth / width()};
 }
 
-void PictureBox::paintEvent(QPaintEvent*)
+QSize PictureBox::ScreenSize() const
 {
     const qreal ratio = devicePixelRatioF();
-    const QSize device(std::max(1, qRound(width() * ratio)), std::max(1, qRound(height() * ratio)));
+    return {std::max(1, qRound(width() * ratio)), std::max(1, qRound(height() * ratio))};
+}
+
+QImage PictureBox::ShowResampled(QImage screen)
+{
+    offered_ = std::move(screen);
+    offeredVersion_ = canvas_.Version();
+    return std::exchange(spareScreen_, QImage());
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    const QSize device = ScreenSize();
     QPainter painter(this);
     if (dragging_) {
         // The picture follows the pointer; what it uncovers shows the background.
@@ -98,6 +110,17 @@ const QImage& PictureBox::ScreenPicture(QSize device, qreal ratio)
     const CurveDrawing* curve = shown_ ? shown_->CurveShown(image) : nullptr;
     if (screen_.size() == device && screenVersion_ == canvas_.Version() && screenCurve_ == curve)
         return screen_;
+    if (QImage offered = std::exchange(offered_, QImage());
+        offeredVersion_ == canvas_.Version() && offered.size() == device && !curve) {
+        canvas_.TakeChanged();
+        spareScreen_ = std::exchange(screen_, std::move(offered));
+        screen_.setDevicePixelRatio(ratio);
+        // The averager keeps the rows of its last resample, not of this one.
+        screenResampled_ = false;
+        screenVersion_ = canvas_.Version();
+        screenCurve_ = nullptr;
+        return screen_;
+    }
     const QRect changed = canvas_.TakeChanged();
     // The last resample stays on the screen where the canvas has not changed since.
     const bool keep = screen_.size() == device && screenResampled_ && !curve;

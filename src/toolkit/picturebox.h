@@ -44,6 +44,12 @@ public:
     void ReleaseRepaint();
     // Threads to remake the screen's pixels on (AreaAverager::SetSpread); none: this one alone.
     void SetResampleSpread(AreaAverager::Spread spread, int threads) { averager_.SetSpread(std::move(spread), threads); }
+    // The size of the picture on the screen, in device pixels.
+    QSize ScreenSize() const;
+    // The canvas as it stands, area-averaged to ScreenSize() elsewhere: shown as it is, unless the
+    // canvas or the size changes before it is painted. Returns pixels of a picture shown before,
+    // for the caller to make the next in (null when there are none).
+    QImage ShowResampled(QImage screen);
     // Whether a left-button drag may move the picture now; none without it.
     void SetDragAllowed(std::function<bool()> allowed) { dragAllowed_ = std::move(allowed); }
 
@@ -78,6 +84,10 @@ private:
     bool screenResampled_ = false;
     std::uint64_t screenVersion_ = 0;
     const CurveDrawing* screenCurve_ = nullptr;
+    // ShowResampled's picture till it is painted, and the canvas's version it shows.
+    QImage offered_;
+    QImage spareScreen_;
+    std::uint64_t offeredVersion_ = 0;
     std::function<bool()> dragAllowed_;
     // While it runs, changes of the canvas are painted when it times out or is released.
     QTimer hold_;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -288,4 +289,59 @@ TEST(RenderJob, CancelledBeforeItRunsFinishesNoColumn)
     job.Run(pool, 2);
     EXPECT_TRUE(job.Cancelled());
     EXPECT_EQ(job.ColumnsDone(), 0);
+}
+
+// A Columns render asked for its whole picture writes every column into the canvas's rows as the
+// plain loop colours it, the rows below the grid in the background, and the screen's pixels as
+// the area averaging makes them of those rows; a picture no longer wanted, a cancelled render
+// and a canvas of another width leave the pixels alone.
+TEST(RenderJob, MakesTheWholePictureWhenAskedFor)
+{
+    struct Case {
+        const char* name;
+        int canvasWidth;
+        bool wanted;
+        bool cancelled;
+        bool made;
+    };
+    const Case cases[] = {
+        {"made", 161, true, false, true},
+        {"no longer wanted", 161, false, false, false},
+        {"cancelled", 161, true, true, false},
+        {"a canvas wider than the grid", 170, true, false, false},
+    };
+    constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+    constexpr std::uint32_t kBackground = 0xFFFCEDDC;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTask task = Task(160, 120, 300, RenderLayout::Columns);
+        const int canvasHeight = 140, canvasStride = c.canvasWidth + 5, screenWidth = 120, screenHeight = 104;
+        std::vector<std::uint32_t> canvas(static_cast<std::size_t>(canvasStride) * canvasHeight, kUntouched);
+        std::vector<std::uint32_t> screen(static_cast<std::size_t>(screenWidth) * screenHeight, kUntouched);
+        auto finished = std::make_shared<FinishedPicture>();
+        finished->canvas = {canvas.data(), c.canvasWidth, canvasHeight, canvasStride};
+        finished->background = kBackground;
+        finished->screen = {screen.data(), screenWidth, screenHeight, screenWidth};
+        finished->wanted = c.wanted;
+        task.finished = finished;
+        RenderJob job(task);
+        if (c.cancelled)
+            job.Cancel();
+        WorkerPool pool(2);
+        job.Run(pool, 2);
+        EXPECT_EQ(finished->made.load(), c.made);
+        if (!c.made) {
+            EXPECT_EQ(std::count(canvas.begin(), canvas.end(), kUntouched), static_cast<long>(canvas.size()));
+            EXPECT_EQ(std::count(screen.begin(), screen.end(), kUntouched), static_cast<long>(screen.size()));
+            continue;
+        }
+        int wrong = 0;
+        for (int y = 0; y < canvasHeight; ++y)
+            for (int x = 0; x < c.canvasWidth; ++x)
+                wrong += canvas[static_cast<std::size_t>(y) * canvasStride + x] != (y <= 120 ? Expected(task, x, y) : kBackground);
+        EXPECT_EQ(wrong, 0);
+        std::vector<std::uint32_t> averaged(screen.size(), 0);
+        AreaAverage({canvas.data(), c.canvasWidth, canvasHeight, canvasStride}, {averaged.data(), screenWidth, screenHeight, screenWidth});
+        EXPECT_EQ(screen, averaged);
+    }
 }
