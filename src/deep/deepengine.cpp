@@ -270,8 +270,9 @@ struct PointResult {
 // first of them (most views need none), and the grid's c in double-double.
 class PreciseInputs {
 public:
-    PreciseInputs(const DeepJob& job, const BigFloat& cx, const BigFloat& cy, std::int64_t length, long bits)
-        : cx_(cx), cy_(cy), length_(length), bits_(bits), cancel_(job.cancel)
+    PreciseInputs(const DeepJob& job, const BigFloat& cx, const BigFloat& cy, std::int64_t length, long bits,
+                  double maxDeltaC)
+        : cx_(cx), cy_(cy), length_(length), bits_(bits), maxDeltaC_(maxDeltaC), cancel_(job.cancel)
     {
         BigFloat delta(bits);
         for (int i = 0; i <= job.gridWidth; ++i) {
@@ -293,22 +294,29 @@ public:
         std::call_once(made_, [&] {
             try {
                 reference_ = PreciseReferenceOrbit(cx_, cy_, length_, bits_, cancel_);
+                if (!reference_.empty())
+                    table_.emplace(reference_, maxDeltaC_);
             } catch (const std::bad_alloc&) {
                 reference_.clear();
+                table_.reset();
             }
         });
         return reference_;
     }
+    // After Reference.
+    const PreciseBlaTable* Table() const { return table_ ? &*table_ : nullptr; }
 
 private:
     const BigFloat& cx_;
     const BigFloat& cy_;
     std::int64_t length_;
     long bits_;
+    double maxDeltaC_;
     const std::atomic<bool>* cancel_;
     std::vector<DoubleDouble> dcx_, dcy_;
     std::once_flag made_;
     std::vector<Cx<DoubleDouble>> reference_;
+    std::optional<PreciseBlaTable> table_;
 };
 
 // A point's count in doubles, or kRecheck for a point to iterate again in double-double
@@ -361,7 +369,7 @@ public:
     {
         if (tasks_.empty())
             return true;
-        const PreciseContext preciseContext{precise_.Reference(), ctx_.maxIterations, ctx_.cancel};
+        const PreciseContext preciseContext{precise_.Reference(), ctx_.maxIterations, ctx_.cancel, precise_.Table()};
         if (!IteratePreciselyAll(preciseContext, tasks_.data(), tasks_.size()))
             return false;
         std::int64_t settledHere = 0;
@@ -455,7 +463,7 @@ void RunPerturbationIn(const DeepJob& job, const ReferenceOrbit& orbit, const Bi
     const int rows = job.gridHeight + 1;
     std::optional<PreciseInputs> precise;
     if constexpr (std::is_same_v<TB, double>)
-        precise.emplace(job, cx, cy, orbit.length, bits);
+        precise.emplace(job, cx, cy, orbit.length, bits, maxDeltaC);
     std::atomic<std::int64_t> settled{0}, rechecked{0};
     const auto makePending = [&] {
         if constexpr (std::is_same_v<TB, double>)

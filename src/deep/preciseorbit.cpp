@@ -4,6 +4,7 @@
 #include "deep/referenceorbit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -64,6 +65,92 @@ std::vector<Cx<DoubleDouble>> PreciseReferenceOrbit(const BigFloat& cx, const Bi
 
 namespace {
 
+double MagnitudeOf(Cx<DoubleDouble> a) { return std::sqrt(a.x.hi * a.x.hi + a.y.hi * a.y.hi); }
+
+Cx<DoubleDouble> Times(Cx<DoubleDouble> a, Cx<DoubleDouble> b)
+{
+    return {a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x};
+}
+Cx<DoubleDouble> Plus(Cx<DoubleDouble> a, Cx<DoubleDouble> b) { return {a.x + b.x, a.y + b.y}; }
+
+PreciseBlaTable::Run Single(Cx<DoubleDouble> z)
+{
+    PreciseBlaTable::Run run;
+    run.a = {z.x.Twice(), z.y.Twice()};
+    run.b = {DoubleDouble(1.0), DoubleDouble(0.0)};
+    run.radius = PreciseBlaTable::kEpsilon * MagnitudeOf(run.a);
+    return run;
+}
+
+PreciseBlaTable::Run Merge(const PreciseBlaTable::Run& x, const PreciseBlaTable::Run& y, double maxDeltaC)
+{
+    PreciseBlaTable::Run r;
+    r.a = Times(y.a, x.a);
+    r.b = Plus(Times(y.a, x.b), y.b);
+    const double scaleA = MagnitudeOf(x.a);
+    double through = scaleA > 0 ? (y.radius - MagnitudeOf(x.b) * maxDeltaC) / scaleA : 0;
+    if (!(through > 0) || !std::isfinite(through))
+        through = 0;
+    r.radius = std::min(through, x.radius);
+    return r;
+}
+
+}  // namespace
+
+PreciseBlaTable::PreciseBlaTable(const std::vector<Cx<DoubleDouble>>& reference, double maxDeltaC)
+{
+    const std::int64_t length = static_cast<std::int64_t>(reference.size()) - 1;
+    const std::int64_t steps = length - 1;  // single steps from 1 .. length-1
+    if (steps < (1 << kFirstLevel))
+        return;
+    std::vector<Run> level(static_cast<std::size_t>(steps >> kFirstLevel));
+    for (std::size_t j = 0; j < level.size(); ++j) {
+        const std::int64_t first = 1 + static_cast<std::int64_t>(j << kFirstLevel);
+        Run run = Single(reference[first]);
+        for (std::int64_t m = first + 1; m < first + (1 << kFirstLevel); ++m)
+            run = Merge(run, Single(reference[m]), maxDeltaC);
+        level[j] = run;
+    }
+    for (const Run& run : level)
+        firstSquared_.push_back(run.radius * run.radius);
+    levels_.push_back(std::move(level));
+    while (levels_.back().size() >= 2) {
+        const auto& below = levels_.back();
+        std::vector<Run> above(below.size() / 2);
+        for (std::size_t j = 0; j < above.size(); ++j)
+            above[j] = Merge(below[2 * j], below[2 * j + 1], maxDeltaC);
+        levels_.push_back(std::move(above));
+    }
+}
+
+const double* PreciseBlaTable::FirstSquaredRadii(std::size_t& count) const
+{
+    count = firstSquared_.size();
+    return firstSquared_.data();
+}
+
+const PreciseBlaTable::Run* PreciseBlaTable::Find(std::int64_t m, double normZ, std::int64_t room, int& level) const
+{
+    const std::uint64_t k = static_cast<std::uint64_t>(m - 1);
+    const int aligned = k == 0 ? 63 : std::countr_zero(k);
+    const Run* found = nullptr;
+    for (int l = kFirstLevel; l <= aligned && l - kFirstLevel < static_cast<int>(levels_.size()); ++l) {
+        if ((std::int64_t{1} << l) > room)
+            break;
+        const auto& runs = levels_[l - kFirstLevel];
+        const std::uint64_t j = k >> l;
+        if (j >= runs.size())
+            break;
+        if (!(normZ < runs[j].radius * runs[j].radius))
+            break;
+        found = &runs[j];
+        level = l;
+    }
+    return found;
+}
+
+namespace {
+
 // One point on its way: its state, its c and its inside rule.
 struct Walker {
     PreciseState state;
@@ -72,15 +159,43 @@ struct Walker {
     std::int32_t count = -1;  // set when done
 };
 
-// One single step of the walker, with the tests after it; true when its count is known.
+bool Tests(const Cx<DoubleDouble>* orbit, std::int64_t length, Walker& w);
+
+constexpr std::int64_t kRunAlignment = (std::int64_t{1} << PreciseBlaTable::kFirstLevel) - 1;
+
+// A run of the table from the walker's index, with the tests after it: false when none
+// applies; `done` when the count is known.
+VOLUTRA_DD_INLINE bool Run(const Cx<DoubleDouble>* orbit, std::int64_t length, std::int64_t maxIterations,
+                           const PreciseBlaTable* table, Walker& w, bool& done)
+{
+    PreciseState& s = w.state;
+    if (!table || s.m < 1 || ((s.m - 1) & kRunAlignment) != 0)
+        return false;
+    int level = 0;
+    const PreciseBlaTable::Run* run = table->Find(s.m, Norm(Rounded(s.z)), maxIterations - s.n, level);
+    if (!run)
+        return false;
+    s.z = Plus(Times(run->a, s.z), Times(run->b, w.dc));
+    s.m += std::int64_t{1} << level;
+    s.n += std::int64_t{1} << level;
+    if (w.inside->Lapping())
+        w.inside->Skip(Rounded(run->a));
+    done = Tests(orbit, length, w);
+    return true;
+}
+
+// One single step of the walker (or a run), with the tests after it; true when its count is known.
 VOLUTRA_DD_INLINE bool Advance(const Cx<DoubleDouble>* orbit, std::int64_t length, std::int64_t maxIterations,
-                               Walker& w)
+                               const PreciseBlaTable* table, Walker& w)
 {
     PreciseState& s = w.state;
     if (s.n >= maxIterations) {
         w.count = static_cast<std::int32_t>(maxIterations);
         return true;
     }
+    bool done = false;
+    if (Run(orbit, length, maxIterations, table, w, done))
+        return done;
     const Cx<DoubleDouble> reference = orbit[s.m];
     const Cx<double> referenceRounded = Rounded(reference);
     InsideRule<double>& inside = *w.inside;
@@ -96,6 +211,13 @@ VOLUTRA_DD_INLINE bool Advance(const Cx<DoubleDouble>* orbit, std::int64_t lengt
     s.z = {ProductsPlus(a.x, z.x, -a.y, z.y, w.dc.x), ProductsPlus(a.x, z.y, a.y, z.x, w.dc.y)};
     ++s.m;
     ++s.n;
+    return Tests(orbit, length, w);
+}
+
+// After a step: escape and rebase.
+VOLUTRA_DD_INLINE bool Tests(const Cx<DoubleDouble>* orbit, std::int64_t length, Walker& w)
+{
+    PreciseState& s = w.state;
     const Cx<DoubleDouble> next = orbit[s.m];
     // The tests need only the nearest doubles of Z + z.
     const double fx = next.x.hi + s.z.x.hi;
@@ -126,7 +248,7 @@ std::int32_t IteratePrecisely(const PreciseContext& ctx, Cx<DoubleDouble> dc, Pr
     Walker w{state, dc, &inside};
     for (;;) {
         for (int k = 0; k < kCancelCheck; ++k)
-            if (Advance(ctx.reference.data(), length, ctx.maxIterations, w))
+            if (Advance(ctx.reference.data(), length, ctx.maxIterations, ctx.table, w))
                 return w.count;
         if (Cancelled(ctx))
             return kCancelledCount;
@@ -135,17 +257,35 @@ std::int32_t IteratePrecisely(const PreciseContext& ctx, Cx<DoubleDouble> dc, Pr
 
 namespace precise_lanes {
 
-bool SettledBeforeStep(PreciseTask& task, double referenceX, double referenceY, double zx, double zy, std::int64_t n,
-                       std::int64_t m)
+std::int64_t BeforeStep(const PreciseContext& ctx, PreciseTask& task, double* zxh, double* zxl, double* zyh, double* zyl,
+                        std::int64_t& m, std::int64_t& n)
 {
-    const Cx<double> reference{referenceX, referenceY};
-    const Cx<double> z{zx, zy};
+    const std::int64_t length = static_cast<std::int64_t>(ctx.reference.size()) - 1;
+    Walker w{{{{*zxh, *zxl}, {*zyh, *zyl}}, m, n}, task.dc, task.inside};
+    PreciseState& s = w.state;
+    for (;;) {
+        if (s.n >= ctx.maxIterations)
+            return ctx.maxIterations;
+        bool done = false;
+        if (!Run(ctx.reference.data(), length, ctx.maxIterations, ctx.table, w, done))
+            break;
+        if (done)
+            return w.count;
+    }
+    const Cx<double> reference = Rounded(ctx.reference[s.m]);
+    const Cx<double> z = Rounded(s.z);
     InsideRule<double>& inside = *task.inside;
-    if (Norm(reference) < InsideRule<double>::kAnchorNorm && inside.AtPass(reference, z, n, m))
-        return true;
+    if (Norm(reference) < InsideRule<double>::kAnchorNorm && inside.AtPass(reference, z, s.n, s.m))
+        return ctx.maxIterations;
     if (inside.Lapping())
         inside.Step(reference, z);
-    return false;
+    *zxh = s.z.x.hi;
+    *zxl = s.z.x.lo;
+    *zyh = s.z.y.hi;
+    *zyl = s.z.y.lo;
+    m = s.m;
+    n = s.n;
+    return -1;
 }
 
 bool Lapping(const PreciseTask& task) { return task.inside->Lapping(); }

@@ -35,15 +35,46 @@ struct PreciseState {
     std::int64_t n = 0;
 };
 
+// Bilinear runs along the double-double reference, as deep/blatable.h along the double one:
+// z -> A z + B c with A and B in double-double, valid while |z| < radius, where the squares a
+// run leaves out stay below kEpsilon of its linear terms, a few units of the last of their 106
+// bits. The points iterated again follow their reference for nearly all of their steps with
+// |z| below 2^-110 |Z|, which the runs cover.
+class PreciseBlaTable {
+public:
+    static constexpr int kFirstLevel = 4;
+    static constexpr double kEpsilon = 0x1p-100;
+
+    struct Run {
+        Cx<DoubleDouble> a, b;
+        double radius;
+    };
+
+    // maxDeltaC: the largest |c| of the points.
+    PreciseBlaTable(const std::vector<Cx<DoubleDouble>>& reference, double maxDeltaC);
+    // The longest run from reference index m (>= 1) valid for |z|^2 = normZ and at most
+    // `room` steps long, or null.
+    const Run* Find(std::int64_t m, double normZ, std::int64_t room, int& level) const;
+    // The squared radii of the shortest runs, the one from index 1 + j 2^kFirstLevel at j: no
+    // run starts where |z|^2 is not below it.
+    const double* FirstSquaredRadii(std::size_t& count) const;
+
+private:
+    std::vector<std::vector<Run>> levels_;
+    std::vector<double> firstSquared_;
+};
+
 struct PreciseContext {
     const std::vector<Cx<DoubleDouble>>& reference;  // Z(0) .. Z(length)
     std::int64_t maxIterations;
     const std::atomic<bool>* cancel;
+    const PreciseBlaTable* table = nullptr;  // no runs without
 };
 
-// Iterates from state to the point's count in single steps, rebasing as the double path does;
-// the inside rule sees the point in doubles. No bilinear runs: their truncation, up to 2^-40 of
-// z a step, would stay in the difference. Returns the count, or -2 when cancelled.
+// Iterates from state to the point's count in single steps and the context's runs, rebasing as
+// the double path does; the inside rule sees the point in doubles. None of the doubles' runs:
+// their truncation, up to 2^-40 of z a step, would stay in the difference. Returns the count,
+// or -2 when cancelled.
 std::int32_t IteratePrecisely(const PreciseContext& ctx, Cx<DoubleDouble> dc, PreciseState state,
                               InsideRule<double>& inside);
 

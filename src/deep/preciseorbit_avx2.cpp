@@ -84,7 +84,8 @@ struct alignas(32) LaneMemory {
 class Lanes {
 public:
     Lanes(const PreciseContext& ctx, PreciseTask* tasks, std::size_t count)
-        : orbit_(ctx.reference.data()),
+        : ctx_(ctx),
+          orbit_(ctx.reference.data()),
           length_(static_cast<std::int64_t>(ctx.reference.size()) - 1),
           maxIterations_(ctx.maxIterations),
           tasks_(tasks),
@@ -123,16 +124,18 @@ private:
         task_[i]->count = static_cast<std::int32_t>(count);
         Refill(i);
     }
-    // Before a step, as Advance does: the count limit, the inside rule. Leaves the lane with a
-    // point to step, or idle.
+    // Before a step, as Advance does: the count limit, runs, the inside rule. Leaves the lane
+    // with a point to step, or idle.
     void Prepare(int i)
     {
         while (PreciseTask* task = task_[i]) {
-            if (n_[i] >= maxIterations_ ||
-                precise_lanes::SettledBeforeStep(*task, mem_.rxh[i], mem_.ryh[i], mem_.zxh[i], mem_.zyh[i], n_[i], m_[i]))
-                Finish(i, maxIterations_);
-            else
+            const std::int64_t count = precise_lanes::BeforeStep(ctx_, *task, &mem_.zxh[i], &mem_.zxl[i], &mem_.zyh[i],
+                                                                 &mem_.zyl[i], m_[i], n_[i]);
+            if (count < 0) {
+                LoadReference(i);
                 return;
+            }
+            Finish(i, count);
         }
     }
     unsigned Lapping() const
@@ -163,6 +166,7 @@ private:
         LoadReference(i);
     }
 
+    const PreciseContext& ctx_;
     const Cx<DoubleDouble>* orbit_;
     std::int64_t length_;
     std::int64_t maxIterations_;
@@ -204,6 +208,13 @@ bool Lanes::Run(const std::atomic<bool>* cancel)
     };
     const V anchorNorm = _mm256_set1_pd(InsideRule<double>::kAnchorNorm);  // a constant, nothing instantiated
     const V nine = _mm256_set1_pd(9.0);
+    // Runs may start every 2^kFirstLevel indices: the lane's bookkeeping looks for one there
+    // when |z| is below the shortest run's radius.
+    std::size_t runCount = 0;
+    const double* runRadii = ctx_.table ? ctx_.table->FirstSquaredRadii(runCount) : nullptr;
+    constexpr int kFirstLevel = PreciseBlaTable::kFirstLevel;
+    constexpr std::int64_t kRunAlignment = (std::int64_t{1} << kFirstLevel) - 1;
+    alignas(32) double zNorms[kLanes];
     for (int i = 0; i < kLanes; ++i)
         Prepare(i);
     load();
@@ -244,6 +255,12 @@ bool Lanes::Run(const std::atomic<bool>* cancel)
             zy[g] = ProductsPlus(ax, sax, zy[g], szy, ay, say, zx[g], szx, cy[g]);
             zx[g] = nx;
         }
+        V zNorm[kGroups];
+        for (int g = 0; g < kGroups; ++g) {
+            zNorm[g] = Add(Mul(zx[g].hi, zx[g].hi), Mul(zy[g].hi, zy[g].hi));
+            if (runRadii)
+                _mm256_store_pd(zNorms + g * kWidth, zNorm[g]);
+        }
         // Z at the next index, one point's values a row, turned into lanes.
         unsigned atEnd = 0;
         V rows[kLanes];
@@ -252,6 +269,11 @@ bool Lanes::Run(const std::atomic<bool>* cancel)
                 ++m_[i];
                 if (++n_[i] >= maxIterations_)
                     due |= 1u << i;
+                if (runRadii && ((m_[i] - 1) & kRunAlignment) == 0) {
+                    const std::size_t j = static_cast<std::size_t>(m_[i] - 1) >> kFirstLevel;
+                    if (j < runCount && zNorms[i] < runRadii[j])
+                        due |= 1u << i;
+                }
                 if (m_[i] == length_)
                     atEnd |= 1u << i;
             }
@@ -270,9 +292,8 @@ bool Lanes::Run(const std::atomic<bool>* cancel)
             const V fx = Add(rx[g].hi, zx[g].hi);
             const V fy = Add(ry[g].hi, zy[g].hi);
             const V fullNorm = Add(Mul(fx, fx), Mul(fy, fy));
-            const V zNorm = Add(Mul(zx[g].hi, zx[g].hi), Mul(zy[g].hi, zy[g].hi));
             escaped |= unsigned(_mm256_movemask_pd(_mm256_cmp_pd(fullNorm, nine, _CMP_NLT_UQ))) << (g * kWidth);
-            rebased |= unsigned(_mm256_movemask_pd(_mm256_cmp_pd(fullNorm, zNorm, _CMP_LT_OQ))) << (g * kWidth);
+            rebased |= unsigned(_mm256_movemask_pd(_mm256_cmp_pd(fullNorm, zNorm[g], _CMP_LT_OQ))) << (g * kWidth);
         }
         escaped &= active;
         rebased = (rebased | atEnd) & active & ~escaped;

@@ -13,10 +13,11 @@ bool IteratePreciselyInLanes(const PreciseContext& ctx, PreciseTask* tasks, std:
 
 namespace precise_lanes {
 
-// Before the step from Z + z at iteration n, reference index m: true when the inside rule has
-// settled the point; during a lap the rule rides along.
-bool SettledBeforeStep(PreciseTask& task, double referenceX, double referenceY, double zx, double zy, std::int64_t n,
-                       std::int64_t m);
+// Before a lane's single step from Z(m) + z at iteration n, as the scalar loop does: the count
+// limit, the table's runs while one applies (each with the tests after it), the inside rule.
+// The point's count once known, or -1 with z, m and n moved on.
+std::int64_t BeforeStep(const PreciseContext& ctx, PreciseTask& task, double* zxh, double* zxl, double* zyh, double* zyl,
+                        std::int64_t& m, std::int64_t& n);
 bool Lapping(const PreciseTask& task);
 // The rebased difference Z + z, as Advance forms it.
 void Rebase(const Cx<DoubleDouble>& reference, double* zxh, double* zxl, double* zyh, double* zyl);

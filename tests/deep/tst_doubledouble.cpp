@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -268,8 +269,8 @@ const RerunPoint kRerunPoints[] = {
 };
 // The points iterated again together, in batches of several sizes and orders (more than a
 // vector's lanes, so that lanes take new points as others finish, and fewer, so that some
-// idle), give each the count of the plain loop in MPFR. The reference ends before the count,
-// so that the points rebase at its end as well as near 0.
+// idle), with bilinear runs and without, give each the count of the plain loop in MPFR. The
+// reference ends before the count, so that the points rebase at its end as well as near 0.
 TEST(PreciseRerun, BatchesGiveEachPointThePlainLoopsCount)
 {
     const long bits = 200;
@@ -278,7 +279,6 @@ TEST(PreciseRerun, BatchesGiveEachPointThePlainLoopsCount)
     const BigFloat cy = *BigFloat::Parse("1.000000000000000012472055298079030708564718498692672279965", bits);
     const ReferenceOrbit orbit = ComputeReferenceOrbit(cx, cy, maxIterations, bits, false, nullptr);
     const auto reference = PreciseReferenceOrbit(cx, cy, 200, bits, nullptr);
-    const PreciseContext ctx{reference, maxIterations, nullptr};
     const std::size_t points = std::size(kRerunPoints);
     std::vector<Cx<DoubleDouble>> dcs;
     std::vector<std::int32_t> expected;
@@ -299,22 +299,106 @@ TEST(PreciseRerun, BatchesGiveEachPointThePlainLoopsCount)
     for (int round = 0; round < 3; ++round)
         for (std::size_t k = 0; k < points; ++k)
             batches[3].order.push_back((k * 3 + round) % points);
-    for (const Batch& batch : batches) {
-        std::deque<InsideRule<double>> rules;
-        std::vector<PreciseTask> tasks;
-        for (const std::size_t k : batch.order) {
-            rules.emplace_back(Cx<double>{dcs[k].x.hi, dcs[k].y.hi}, maxIterations, 0x1p-197, &orbit);
-            tasks.push_back({dcs[k], &rules.back()});
+    double maxDeltaC = 0;
+    for (const Cx<DoubleDouble>& dc : dcs)
+        maxDeltaC = std::max(maxDeltaC, std::hypot(dc.x.hi, dc.y.hi));
+    const PreciseBlaTable table(reference, maxDeltaC);
+    for (const bool runs : {false, true}) {
+        for (const Batch& batch : batches) {
+            const PreciseContext ctx{reference, maxIterations, nullptr, runs ? &table : nullptr};
+            SCOPED_TRACE(runs ? "with runs" : "in single steps");
+            std::deque<InsideRule<double>> rules;
+            std::vector<PreciseTask> tasks;
+            for (const std::size_t k : batch.order) {
+                rules.emplace_back(Cx<double>{dcs[k].x.hi, dcs[k].y.hi}, maxIterations, 0x1p-197, &orbit);
+                tasks.push_back({dcs[k], &rules.back()});
+            }
+            ASSERT_TRUE(IteratePreciselyAll(ctx, tasks.data(), tasks.size())) << batch.name;
+            for (std::size_t t = 0; t < tasks.size(); ++t) {
+                const std::size_t k = batch.order[t];
+                EXPECT_EQ(tasks[t].count, expected[k]) << batch.name << ": " << kRerunPoints[k].name;
+                // The point inside lies on a cycle the inside rule proves attracting, in laps along
+                // the orbit: it is settled before the count.
+                if (expected[k] == maxIterations) {
+                    EXPECT_GE(rules[t].SettledAt(), 0) << batch.name << ": " << kRerunPoints[k].name;
+                }
+            }
         }
-        ASSERT_TRUE(IteratePreciselyAll(ctx, tasks.data(), tasks.size())) << batch.name;
-        for (std::size_t t = 0; t < tasks.size(); ++t) {
-            const std::size_t k = batch.order[t];
-            EXPECT_EQ(tasks[t].count, expected[k]) << batch.name << ": " << kRerunPoints[k].name;
-            // The point inside lies on a cycle the inside rule proves attracting, in laps along
-            // the orbit: it is settled before the count.
-            if (expected[k] == maxIterations)
-                EXPECT_GE(rules[t].SettledAt(), 0) << batch.name << ": " << kRerunPoints[k].name;
+    }
+}
+
+struct RunRow {
+    const char* name;
+    const char* dcx;
+    const char* dcy;
+    int minLevel;  // the run found covers at least 2^minLevel steps
+};
+
+// z -> A z + B c over a run of the double-double table against the same steps of the
+// perturbation z -> 2 Z z + z^2 + c in MPFR about the same Z: within 2^-95 of the size of the
+// run's terms, (|A| + |B|) |c|, for a z below the run's radius.
+TEST(PreciseBlaTable, RunsFollowTheStepsInMpfr)
+{
+    const long bits = 200, exactBits = 800;
+    const BigFloat cx = *BigFloat::Parse("0.00000000000000003731540027414900462456923742408557667139066667409327253074", bits);
+    const BigFloat cy = *BigFloat::Parse("1.000000000000000012472055298079030708564718498692672279965", bits);
+    const auto reference = PreciseReferenceOrbit(cx, cy, 4096, bits, nullptr);
+    const RunRow rows[] = {
+        {"c at 1e-60", "3.1e-60", "-1.7e-60", 4},
+        {"c at 1e-80", "-2.3e-80", "4.4e-80", 5},
+        {"c at 1e-120", "1.1e-120", "0.9e-120", 6},
+    };
+    for (const RunRow& row : rows) {
+        const Cx<DoubleDouble> dc{ToDoubleDouble(BigFloat::Parse(row.dcx, bits)->get()),
+                                  ToDoubleDouble(BigFloat::Parse(row.dcy, bits)->get())};
+        const double maxDeltaC = std::hypot(dc.x.hi, dc.y.hi);
+        const PreciseBlaTable table(reference, maxDeltaC);
+        // After the first step from Z(0) = 0, z = c at index 1.
+        int level = -1;
+        const PreciseBlaTable::Run* run = table.Find(1, maxDeltaC * maxDeltaC, 1 << 20, level);
+        ASSERT_NE(run, nullptr) << row.name;
+        EXPECT_GE(level, row.minLevel) << row.name;
+        // The run in MPFR from its double-double A and B.
+        const BigFloat ax = Exact(run->a.x), ay = Exact(run->a.y), bx = Exact(run->b.x), by = Exact(run->b.y);
+        const BigFloat ex = Exact(dc.x), ey = Exact(dc.y);
+        BigFloat t(exactBits), u(exactBits), runX(exactBits), runY(exactBits);
+        // (A + B) c, as z = c.
+        mpfr_add(t.get(), ax.get(), bx.get(), MPFR_RNDN);
+        mpfr_add(u.get(), ay.get(), by.get(), MPFR_RNDN);
+        BigFloat tx(exactBits), ty(exactBits);
+        mpfr_mul(tx.get(), t.get(), ex.get(), MPFR_RNDN);
+        mpfr_mul(ty.get(), u.get(), ey.get(), MPFR_RNDN);
+        mpfr_sub(runX.get(), tx.get(), ty.get(), MPFR_RNDN);
+        mpfr_mul(tx.get(), t.get(), ey.get(), MPFR_RNDN);
+        mpfr_mul(ty.get(), u.get(), ex.get(), MPFR_RNDN);
+        mpfr_add(runY.get(), tx.get(), ty.get(), MPFR_RNDN);
+        // The single steps in MPFR about the same Z (the table's own error, not the reference's).
+        BigFloat zx(exactBits), zy(exactBits);
+        BigFloat px(exactBits), py(exactBits), q(exactBits);
+        mpfr_set(zx.get(), ex.get(), MPFR_RNDN);  // z(1) = c
+        mpfr_set(zy.get(), ey.get(), MPFR_RNDN);
+        for (int k = 1; k <= (1 << level); ++k) {
+            const BigFloat rx = Exact(reference[k].x), ry = Exact(reference[k].y);
+            // z <- (2 Z + z) z + c
+            mpfr_mul_2ui(px.get(), rx.get(), 1, MPFR_RNDN);
+            mpfr_add(px.get(), px.get(), zx.get(), MPFR_RNDN);
+            mpfr_mul_2ui(py.get(), ry.get(), 1, MPFR_RNDN);
+            mpfr_add(py.get(), py.get(), zy.get(), MPFR_RNDN);
+            mpfr_mul(t.get(), px.get(), zx.get(), MPFR_RNDN);
+            mpfr_mul(q.get(), py.get(), zy.get(), MPFR_RNDN);
+            mpfr_sub(t.get(), t.get(), q.get(), MPFR_RNDN);
+            mpfr_mul(u.get(), px.get(), zy.get(), MPFR_RNDN);
+            mpfr_mul(q.get(), py.get(), zx.get(), MPFR_RNDN);
+            mpfr_add(u.get(), u.get(), q.get(), MPFR_RNDN);
+            mpfr_add(zx.get(), t.get(), ex.get(), MPFR_RNDN);
+            mpfr_add(zy.get(), u.get(), ey.get(), MPFR_RNDN);
         }
+        // |run - z| against (|A| + |B|) |c|, the size of the run's terms.
+        mpfr_sub(t.get(), runX.get(), zx.get(), MPFR_RNDN);
+        mpfr_sub(u.get(), runY.get(), zy.get(), MPFR_RNDN);
+        mpfr_hypot(t.get(), t.get(), u.get(), MPFR_RNDN);
+        const double terms = (std::hypot(run->a.x.hi, run->a.y.hi) + std::hypot(run->b.x.hi, run->b.y.hi)) * maxDeltaC;
+        EXPECT_LE(t.ToDouble(), 0x1p-95 * terms) << row.name << " over " << (1 << level) << " steps";
     }
 }
 
