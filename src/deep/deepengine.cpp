@@ -321,11 +321,13 @@ private:
 
 // A point's count in doubles, or kRecheck for a point to iterate again in double-double
 // (PendingRechecks, with others).
-PointResult PointInDouble(const Context<double>& ctx, Cx<double> dc, PreciseInputs& precise)
+[[gnu::noinline]] PointResult PointInDouble(const Context<double>& ctx, Cx<double> dc, PreciseInputs& precise,
+                                            CycleHint<double>& hint)
 {
     Cx<double> z;
     std::int64_t m = 0, n = 0;
     InsideRule<double> inside(dc, ctx.maxIterations, ctx.referenceError, &ctx.orbit);
+    inside.UseHint(&hint);
     RoundingEstimate estimate(Norm(dc), kRecheckError);
     const std::int32_t count = Iterate<double, double, Leave::Never>(ctx, dc, z, m, n, inside, estimate);
     if (count != kRecheck)
@@ -401,11 +403,12 @@ private:
     std::vector<Place> places_;
 };
 
-PointResult PointInFloatExp(const Context<FloatExp>& ctx, Cx<FloatExp> dc)
+[[gnu::noinline]] PointResult PointInFloatExp(const Context<FloatExp>& ctx, Cx<FloatExp> dc, CycleHint<FloatExp>& hint)
 {
     Cx<FloatExp> z;
     std::int64_t m = 0, n = 0;
     InsideRule<FloatExp> inside(dc, ctx.maxIterations, ctx.referenceError, &ctx.orbit);
+    inside.UseHint(&hint);
     // Not acted on here: doubles and floats with exponents have the same 53 bits, and a point
     // that needs more would need a double-double with an exponent of its own.
     RoundingEstimate estimate(0, HUGE_VAL);
@@ -473,16 +476,21 @@ void RunPerturbationIn(const DeepJob& job, const ReferenceOrbit& orbit, const Bi
     };
     ForEachColumnPooled(job, makePending, [&](int column, std::int32_t* values, auto& pending) {
         std::int64_t settledHere = 0, recheckedHere = 0;
+        CycleHint<TB> hint;  // the last cycle settled on in the column
         for (int j = 0; j < rows; ++j) {
             const Cx<TB> dc{dcx[column], dcy[j]};
             PointResult point;
             if constexpr (std::is_same_v<TB, double>)
-                point = PointInDouble(ctx, dc, *precise);
+                point = PointInDouble(ctx, dc, *precise, hint);
             else
-                point = PointInFloatExp(ctx, dc);
+                point = PointInFloatExp(ctx, dc, hint);
             if (point.count == kCancelled)
                 return false;
             recheckedHere += point.rechecked;
+            if (!point.settled) {
+                hint = CycleHint<TB>{};
+                hint.quiet = true;
+            }
             if constexpr (std::is_same_v<TB, double>)
                 if (point.count == kRecheck) {
                     pending.Add(column, j, dc, &values[j]);

@@ -22,6 +22,15 @@
 // w + d m / (1 - d) with m the lap's move, so that it may be small: a disc maps into itself
 // only where the p steps are nearly linear on it. When it does not, a smaller disc about the
 // centre moved by a Newton step on the lap is tried.
+//
+// Waiting for the point to come within a tenth of its cycle takes dozens of periods where the
+// cycle's multiplier is near 1, so two shortcuts come first. A point settled leaves its cycle's
+// point, period and disc in a hint for the next point of its column; that point's first pass,
+// before any step, tries the disc moved to where its own cycle should be (the two before it give
+// the slope along the column) and Newton steps on the disc's laps. And a point with no hint
+// takes the gap back to an earlier pass it came within half of |w| of for the period, and
+// Newton's method on plain laps finds the cycle's point from there. Neither touches the proof:
+// each ends in a disc carried as above, and one that is not proven only costs its laps.
 
 #include "deep/complexmath.h"
 #include "deep/referenceorbit.h"
@@ -30,6 +39,23 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+
+// The cycle a point's neighbour was settled on: its point near 0 in full and its period. The
+// cycle moves little from one point of the grid to the next, so that Newton's method starts
+// from it near the next point's own, before that point has taken a step.
+template <class TB>
+struct CycleHint {
+    Cx<TB> w;
+    TB radius{};              // of the disc that was proven about it
+    std::int64_t period = 0;  // 0: none yet
+    // The cycle's point of the point before it, of the same period: the next point's is
+    // about 2 w - before, the grid's points being evenly spaced.
+    Cx<TB> before;
+    bool hasBefore = false;
+    // The last point was not settled: the next looks for no cycle of its own by Newton's
+    // method (the laps of a point that escapes are wasted), only by the laps of the rule.
+    bool quiet = false;
+};
 
 template <class TB>
 class InsideRule {
@@ -45,6 +71,10 @@ public:
     {
     }
 
+    // Newton's method starts from the hint's cycle at the point's first pass, and a cycle found
+    // is left in it for the next point.
+    void UseHint(CycleHint<TB>* hint) { hint_ = hint; }
+
     // A lap that measures the point's derivative: it rides along.
     bool Lapping() const { return lap_; }
     // A run of the bilinear approximation z -> A z + B c during a lap.
@@ -56,6 +86,8 @@ public:
     // when the orbit is proven never to escape.
     bool AtPass(Cx<TB> reference, Cx<TB> z, std::int64_t n, std::int64_t m = 0)
     {
+        if (newton_ && !lap_ && NewtonAtPass(reference, z, n, m))
+            return true;
         bool back = false;
         Cx<TB> moved;
         const TB returnNorm = Convert<TB>(kReturnNorm) * Norm(reference + z);
@@ -122,6 +154,7 @@ public:
     // What a disc carried over a lap found.
     struct Lap {
         bool proven = false;
+        std::int64_t at = 0;  // the steps after which it was proven: F^at maps the disc into itself
         TB ratio{};          // (the centre's move + the carried radius) / the radius, after a period
         TB carried{};        // the carried radius / the radius, after a period
         Cx<TB> move;         // the centre's move over a period, F^p(w) - w
@@ -159,6 +192,7 @@ public:
                 const TB distance = DistanceUp(zr, centre, reference, centre0);
                 if (distance + r < radius0) {
                     lap.proven = true;
+                    lap.at = k;
                     return lap;
                 }
                 if (k == period) {
@@ -299,7 +333,7 @@ private:
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             const Lap lap = CarryDisc(m, reference, centre, radius, period);
             if (lap.proven) {
-                settledAt_ = n;
+                Settle(n, reference + centre, radius, lap.at);
                 return true;
             }
             if (!lap.finished)
@@ -337,6 +371,199 @@ private:
         return false;
     }
 
+    // F^p at the point Z(m) + centre0, carried in plain arithmetic along the reference as the
+    // disc is: its move F^p(w) - w, first and second derivative. Only an estimate (the disc
+    // proves), so that it may run in doubles without the roundings.
+    struct Orbit {
+        bool finished = false;  // stayed inside |w| < 3
+        Cx<TB> move, derivative, second;
+    };
+    Orbit Follow(std::int64_t m, Cx<TB> reference, Cx<TB> centre0, std::int64_t period) const
+    {
+        const TB nine = Convert<TB>(9.0);
+        const std::int64_t length = orbit_ ? orbit_->length : -1;
+        Cx<TB> zr = reference;
+        Cx<TB> centre = centre0;
+        Cx<TB> d{Convert<TB>(1.0), TB{}};
+        Cx<TB> second;
+        std::int64_t index = m;
+        Orbit result;
+        for (std::int64_t k = 0; k < period; ++k) {
+            const Cx<TB> w = zr + centre;
+            second = TwiceCx(d * d + w * second);
+            d = TwiceCx(w) * d;
+            centre = (TwiceCx(zr) + centre) * centre + dc_;
+            ++index;
+            zr = ReferenceAt(index);
+            if (index == length) {
+                centre = zr + centre;
+                index = 0;
+                zr = ReferenceAt(0);
+            }
+            if (!(Norm(zr + centre) < nine))
+                return result;
+        }
+        result.finished = true;
+        result.move = Difference(zr, centre, reference, centre0);
+        result.derivative = d;
+        result.second = second;
+        return result;
+    }
+
+    // At every pass the point is compared with the last few passes; when it has come within
+    // kNewtonReturn of one, that gap is taken for the period and Newton's method on F^p(w) = w
+    // finds the cycle's point from wherever the point is, long before the point itself comes
+    // near it (an orbit with a multiplier of 0.9 a period takes dozens of periods to). A disc
+    // about it, of a radius from the lap's derivatives, is then carried.
+    // Out of line: the point's iteration, which calls AtPass, keeps its registers.
+    [[gnu::noinline]] bool NewtonAtPass(Cx<TB> reference, Cx<TB> z, std::int64_t n, std::int64_t m)
+    {
+        if constexpr (!std::is_same_v<TB, double>) {
+            newton_ = false;
+            return false;
+        }
+        bool proven = false;
+        if (hint_ && hint_->period > 0 && newtonFailures_ == 0) {
+            Cx<TB> cycle = hint_->w;
+            if (hint_->hasBefore)
+                cycle = Sub(TwiceCx(cycle), hint_->before);
+            if (maxIterations_ - n > kNewtonWorth * hint_->period && TryHint(reference, Sub(cycle, reference), n, m))
+                return true;
+            // Not the neighbour's cycle: most likely none.
+            newtonFailures_ = kNewtonTries;
+        }
+        if (n >= nextNewton_ && newtonFailures_ < kNewtonTries && !(hint_ && hint_->quiet)) {
+            const TB limit = Convert<TB>(kNewtonReturn) * Norm(reference + z);
+            for (int back = 1; back <= passCount_; ++back) {
+                const Pass& pass = passes_[(passNext_ + kPasses - back) % kPasses];
+                // The gaps grow with back.
+                const std::int64_t period = n - pass.n;
+                if (maxIterations_ - n <= kNewtonWorth * period)
+                    break;
+                if (!(Norm(Difference(reference, z, pass.reference, pass.z)) < limit))
+                    continue;
+                proven = TryNewton(reference, z, n, m, period);
+                if (!proven) {
+                    // Later after every failure, so that a point with no cycle costs few laps.
+                    nextNewton_ = n + (period << newtonFailures_);
+                    newtonFailures_ = std::min(newtonFailures_ + 1, 20);
+                }
+                break;
+            }
+        }
+        passes_[passNext_] = {reference, z, n};
+        passNext_ = (passNext_ + 1) % kPasses;
+        passCount_ = std::min(passCount_ + 1, kPasses);
+        // No tries left: the passes need not be kept either.
+        newton_ = newtonFailures_ < kNewtonTries && !(hint_ && hint_->quiet);
+        return proven;
+    }
+
+    // The neighbour's disc about its cycle's point, moved to this point's (start, as a
+    // difference from Z(m) = reference) by Newton steps on the laps of the disc itself: near
+    // enough, the first is proven. After a few the plain laps of TryNewton take over.
+    bool TryHint(Cx<TB> reference, Cx<TB> start, std::int64_t n, std::int64_t m)
+    {
+        const TB one = Convert<TB>(1.0);
+        const Cx<TB> unit{one, TB{}};
+        const std::int64_t period = hint_->period;
+        Cx<TB> centre = start;
+        TB radius = hint_->radius;
+        for (int attempt = 0; attempt < kHintDiscs; ++attempt) {
+            const Lap disc = CarryDisc(m, reference, centre, radius, period);
+            if (disc.proven) {
+                Settle(n, reference + centre, radius, disc.at);
+                return true;
+            }
+            if (!disc.finished)
+                return false;
+            const TB shrink = Magnitude(disc.derivative);
+            if (!(shrink < Convert<TB>(kMaxShrink)))
+                return false;  // no attracting cycle near the neighbour's
+            centre = centre + Divide(disc.move, Sub(unit, disc.derivative));
+            // The carried radius over the first is about |d| + k r: half way to 1 - |d|.
+            const TB half = (one + shrink) * Convert<TB>(0.5);
+            if (half < disc.carried) {
+                TB factor = (one - shrink) / Twice(disc.carried - shrink);
+                if (!(Convert<TB>(1.0 / 64) < factor))
+                    factor = Convert<TB>(1.0 / 64);
+                radius = radius * factor;
+            }
+        }
+        return TryNewton(reference, centre, n, m, period);
+    }
+
+    void Settle(std::int64_t n, Cx<TB> cycle, TB radius, std::int64_t period)
+    {
+        settledAt_ = n;
+        if (hint_) {
+            const bool same = hint_->period == period;
+            const Cx<TB> before = hint_->w;
+            *hint_ = CycleHint<TB>{};
+            hint_->w = cycle;
+            hint_->radius = radius;
+            hint_->period = period;
+            hint_->before = before;
+            hint_->hasBefore = same;
+        }
+    }
+
+    // Newton's method from the difference start (at reference index m, Z(m) = reference), then
+    // discs about the cycle's point it finds.
+    bool TryNewton(Cx<TB> reference, Cx<TB> start, std::int64_t n, std::int64_t m, std::int64_t period)
+    {
+        const TB one = Convert<TB>(1.0);
+        const Cx<TB> unit{one, TB{}};
+        Cx<TB> centre = start;
+        for (int step = 0; step < kNewtonSteps; ++step) {
+            const Orbit lap = Follow(m, reference, centre, period);
+            if (!lap.finished)
+                return false;
+            const TB shrink = Magnitude(lap.derivative);
+            if (!(shrink < Convert<TB>(kMaxNewton)))
+                return false;
+            const Cx<TB> move = Divide(lap.move, Sub(unit, lap.derivative));
+            centre = centre + move;
+            if (!(shrink < Convert<TB>(kMaxShrink))) {
+                // Near a cycle's point that does not attract: no disc there.
+                if (Magnitude(move) < Convert<TB>(kNewtonNear) * Magnitude(reference + centre))
+                    return false;
+                continue;
+            }
+            // About the cycle's point F^p(w* + h) = w* + d h + s h^2 / 2 + ...: a disc of radius
+            // r lands within |d| r + |s| r^2 / 2, half way inside at r = (1 - |d|) / |s|; the
+            // centre's error must stay well below the room left, (1 - |d|) r / 2.
+            const TB room = one - shrink;
+            const TB curve = Magnitude(lap.second);
+            const TB floor = Convert<TB>(0x1p-30) * Magnitude(reference + centre);
+            TB radius = TB{} < curve ? Convert<TB>(kNewtonRadius) * room / curve : floor;
+            if (radius < floor)
+                radius = floor;
+            if (!(Magnitude(move) < Convert<TB>(0.125) * room * radius))
+                continue;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                const Lap disc = CarryDisc(m, reference, centre, radius, period);
+                if (disc.proven) {
+                    Settle(n, reference + centre, radius, disc.at);
+                    return true;
+                }
+                // The carried radius over the first is about |d| + k r: half way to 1 - |d|.
+                if (!disc.finished || !(shrink < disc.carried))
+                    return false;
+                TB factor = room / Twice(disc.carried - shrink);
+                if (!(Convert<TB>(1.0 / 64) < factor))
+                    factor = Convert<TB>(1.0 / 64);
+                if (!(factor < Convert<TB>(0.5)))
+                    factor = Convert<TB>(0.5);
+                radius = radius * factor;
+                if (radius < floor)
+                    return false;
+            }
+            return false;
+        }
+        return false;
+    }
+
     void Anchor(Cx<TB> reference, Cx<TB> z, std::int64_t n)
     {
         anchorReference_ = reference;
@@ -369,6 +596,22 @@ private:
     }
 
     static constexpr int kAttempts = 4;  // discs at a return
+    // The Newton tries: |w - w'|^2 against |w|^2 for a return, the laps of Newton's method,
+    // and the iterations left, in periods, that make one worth its laps.
+    static constexpr double kNewtonReturn = 0.25;
+    static constexpr int kNewtonSteps = 8;
+    static constexpr double kNewtonRadius = 0.5;
+    static constexpr double kNewtonNear = 1.0 / 64;  // a Newton step this small of |w| is near the cycle
+    static constexpr std::int64_t kNewtonWorth = std::is_same_v<TB, double> ? 16 : 96;
+    static constexpr int kPasses = 8;  // the passes kept for the Newton tries' returns
+    static constexpr int kHintDiscs = 2;  // discs moved from the neighbour's before the plain laps
+    static constexpr int kNewtonTries = 1;  // at returns, before only the laps above are left
+
+    struct Pass {
+        Cx<TB> reference;
+        Cx<TB> z;
+        std::int64_t n = 0;
+    };
 
     Cx<TB> dc_;
     TB dcMagnitude_;
@@ -392,4 +635,11 @@ private:
     std::int64_t lapLimit_ = 0;
     std::int64_t settledAt_ = -1;
     int failures_ = 0;  // of TryDiscs
+    Pass passes_[kPasses];
+    int passNext_ = 0;
+    int passCount_ = 0;
+    std::int64_t nextNewton_ = 0;
+    int newtonFailures_ = 0;
+    bool newton_ = true;  // NewtonAtPass has tries left
+    CycleHint<TB>* hint_ = nullptr;
 };

@@ -166,6 +166,66 @@ TEST(InsideRuleAlone, SettlesOnlyPointsWhoseOrbitHasAnAttractingCycle)
     }
 }
 
+// The cycle a neighbour was settled on, handed to the next point: on the plain map (the reference
+// at 0) the neighbour inside, the point either escaping just past the boundary, where the
+// neighbour's disc, moved by Newton steps, must prove nothing, or inside too, where it settles
+// the point, at once when the neighbour is near. The escaping points are those of the rule's
+// own table above, with the plain loop's counts.
+std::int64_t SettledAtWithHint(std::complex<double> c, CycleHint<double>& hint, std::int64_t limit)
+{
+    const Cx<double> cc{c.real(), c.imag()}, zero{};
+    ::InsideRule<double> rule(cc, limit);
+    rule.UseHint(&hint);
+    Cx<double> z{};
+    for (std::int64_t n = 0; n < limit && Norm(z) < 9; ++n) {
+        if (rule.AtPass(zero, z, n))
+            return n;
+        if (rule.Lapping())
+            rule.Step(zero, z);
+        z = z * z + cc;
+    }
+    return -1;
+}
+
+TEST(InsideRuleHint, SettlesOnANeighboursCycleOnlyPointsWithOneOfTheirOwn)
+{
+    constexpr std::int64_t kLimit = 1'000'000;
+    struct Row {
+        const char* name;
+        std::complex<double> neighbour;  // inside: its rule leaves its cycle in the hint
+        std::complex<double> c;
+        std::int64_t escapesAt;  // of the plain loop; 0 for an attracting cycle
+        std::int64_t settledBy;  // the iteration by which a point inside is settled
+    };
+    const Row rows[] = {
+        {"from before the cusp to 1e-6 past it", {0.25 - 1e-6, 0}, {0.25 + 1e-6, 0}, 3140, 0},
+        {"from before the cusp to 1e-8 past it", {0.25 - 1e-8, 0}, {0.25 + 1e-8, 0}, 31415, 0},
+        {"across the seahorse valley's root", {-0.75 + 1e-4, 0}, {-0.75, 1e-4}, 31418, 0},
+        {"from the cardioid to the next point in", {-0.1, 0.1}, {-0.1, 0.1001}, 0, 0},
+        {"from near the cusp to the next point in", {0.2499, 0}, {0.24989, 0}, 0, 0},
+        {"from the period-2 bulb to the next point in", {-1.0, 0.05}, {-1.0, 0.0501}, 0, 0},
+        {"from the period-2 bulb into the cardioid", {-1.0, 0.05}, {-0.1, 0.1}, 0, kLimit / 10},
+    };
+    for (const Row& row : rows) {
+        std::complex<double> w = 0;
+        std::int64_t plain = 0;
+        while (plain < kLimit && std::norm(w) < 9) {
+            w = w * w + row.c;
+            ++plain;
+        }
+        ASSERT_EQ(plain, row.escapesAt ? row.escapesAt : kLimit) << row.name;
+
+        CycleHint<double> hint;
+        ASSERT_GE(SettledAtWithHint(row.neighbour, hint, kLimit), 0) << row.name << ": the neighbour is not settled";
+        ASSERT_GT(hint.period, 0) << row.name << ": the neighbour left no cycle";
+        const std::int64_t settledAt = SettledAtWithHint(row.c, hint, kLimit);
+        if (row.escapesAt)
+            EXPECT_EQ(settledAt, -1) << row.name << ": settled, but the plain loop escapes at " << row.escapesAt;
+        else
+            EXPECT_TRUE(settledAt >= 0 && settledAt <= row.settledBy) << row.name << ": settled at " << settledAt;
+    }
+}
+
 // A disc carried over a lap: about the fixed point w* of w -> w^2 + c in the main cardioid the
 // step maps the disc of radius r onto one of radius |2 w*| r + r^2 about w*, inside the first
 // exactly when r < 1 - |2 w*|; about the superattracting 2-cycle of c = -1, two steps give
