@@ -11,6 +11,14 @@
 
 namespace {
 using Spans = AreaAverager::Spans;
+// A thread's working rows for Make, kept from one call to the next.
+struct Scratch {
+    std::vector<float> channels;
+    std::vector<float> spare;
+    std::vector<float> sum;
+    std::vector<std::int32_t> levels;
+    std::vector<const float*> in;
+};
 // Rows down that the vector pass takes at most for a target row (a reduction to a third).
 [[maybe_unused]] constexpr int kMaxVectorTaps = 4;
 // Target rows that one thread takes at a time.
@@ -184,15 +192,27 @@ void AreaAverager::Make(BasicPixelRows<const std::uint32_t> source, PixelRows ta
         return std::clamp(down.first[static_cast<std::size_t>(ty0 + chunk * kChunkRows)], sy0, sy1);
     };
     std::atomic<int> next{0};
-    RunSpread(downChunks, [&] {
-        std::vector<float> channels(static_cast<std::size_t>(plane) * 3, 0.0f);
+    const auto work = [&] {
+        // Each thread's working rows stay with it from one call to the next: fresh ones, a
+        // quarter of a megabyte for the window's picture, came from the system at every call.
+        thread_local Scratch scratch;
+        std::vector<float>& channels = scratch.channels;
+        channels.resize(static_cast<std::size_t>(plane) * 3);
         float* red = channels.data();
         float* green = red + plane;
         float* blue = green + plane;
-        std::vector<float> spare(static_cast<std::size_t>(down.taps) * rowFloats);
-        std::vector<float> sum(rowFloats);
-        std::vector<std::int32_t> levels(rowFloats);
-        std::vector<const float*> in(static_cast<std::size_t>(down.taps));
+        // Past the source: the zeros of the padding, whatever an earlier call left there.
+        for (float* channel : {red, green, blue})
+            std::fill(channel + source.width, channel + plane, 0.0f);
+        std::vector<float>& spare = scratch.spare;
+        if (spare.size() < static_cast<std::size_t>(down.taps) * rowFloats)
+            spare.resize(static_cast<std::size_t>(down.taps) * rowFloats);
+        std::vector<float>& sum = scratch.sum;
+        sum.resize(std::max(sum.size(), rowFloats));
+        std::vector<std::int32_t>& levels = scratch.levels;
+        levels.resize(std::max(levels.size(), rowFloats));
+        std::vector<const float*>& in = scratch.in;
+        in.resize(static_cast<std::size_t>(down.taps));
         // Source row y averaged across into out; above: the row before it, made just now, or null.
         const auto across1 = [&](int y, float* out, const float* above) {
             const std::uint32_t* row = source.pixels + y * source.stride;
@@ -276,7 +296,8 @@ void AreaAverager::Make(BasicPixelRows<const std::uint32_t> source, PixelRows ta
                 MakeRowDown(in.data(), width, tx0, tx1, y, sum.data(), levels.data(), target.pixels + y * target.stride);
             }
         }
-    });
+    };
+    RunSpread(downChunks, work);
     if (keep && sy0 == 0 && sy1 == source.height && tx0 == 0 && tx1 == target.width)
         rowsKept_ = true;
 }

@@ -45,6 +45,17 @@ std::size_t BandTableLimit(std::size_t cells)
 }
 }
 
+// Columns a block whose rows one thread writes as soon as they are coloured: a cache line of
+// each row, from colours still in that thread's cache.
+constexpr int kAheadBlock = 16;
+
+struct RenderJob::Ahead {
+    int blocks = 0;
+    // Columns coloured in each block, and blocks written into the canvas's rows.
+    std::unique_ptr<std::atomic<int>[]> blockColumns;
+    std::atomic<int> blocksMade{0};
+};
+
 RenderJob::RenderJob(RenderTask task, std::uint32_t* pixels, std::ptrdiff_t stride)
     : task_(std::move(task)),
       columns_(task_.gridWidth + 1),
@@ -73,6 +84,8 @@ RenderJob::RenderJob(RenderTask task, std::uint32_t* pixels, std::ptrdiff_t stri
         counts_ = ownCounts_.get();
     }
 }
+
+RenderJob::~RenderJob() = default;
 
 void RenderJob::Colour(int x0, int x1, int y0, int y1)
 {
@@ -118,6 +131,8 @@ void RenderJob::ColumnDone(int column)
     if (task_.layout == RenderLayout::Columns) {
         ColourColumn(column);
         ready_[column].store(true, std::memory_order_release);
+        if (ahead_)
+            AheadColumn(column);
     }
     columnsDone_.fetch_add(1, std::memory_order_relaxed);
     if (columnListener_)
@@ -138,6 +153,8 @@ void RenderJob::Run(WorkerPool& pool, int threads)
     job.cancel = &cancel_;
     job.spread = [&pool](int count, const std::function<void()>& work) { pool.Spread(count, work); };
     job.columnDone = [this](int column) { ColumnDone(column); };
+    if (task_.layout == RenderLayout::Columns && task_.finished && !Cancelled())
+        PrepareAhead();
     const auto start = std::chrono::steady_clock::now();
     if (task_.formula.kind == FormulaKind::Mandelbrot && task_.deepView) {
         DeepJob deep;
@@ -156,8 +173,13 @@ void RenderJob::Run(WorkerPool& pool, int threads)
     engineMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (task_.layout == RenderLayout::Tiles && !Cancelled())
         ColourTiles(pool, threads);
-    if (task_.layout == RenderLayout::Columns && task_.finished && !Cancelled())
-        MakeFinished(pool, threads);
+    if (ahead_ && !Cancelled() && task_.finished->wanted.load()) {
+        // Every block's rows written as its columns came in, unless an engine left a column unreported.
+        if (ahead_->blocksMade.load(std::memory_order_acquire) == ahead_->blocks)
+            AverageFinished(pool, threads);
+        else
+            MakeFinished(pool, threads);
+    }
 }
 
 void RenderJob::MakeFinished(WorkerPool& pool, int threads)
@@ -181,6 +203,12 @@ void RenderJob::MakeFinished(WorkerPool& pool, int threads)
             ColumnsToRows(ColumnColours(first), first, std::min(first + kBandColumns, columns_), rows_, finished.canvas);
         }
     });
+    AverageFinished(pool, threads);
+}
+
+void RenderJob::AverageFinished(WorkerPool& pool, int threads)
+{
+    FinishedPicture& finished = *task_.finished;
     if (!finished.averager) {
         finished.averager = std::make_shared<AreaAverager>();
         finished.averager->KeepRows(false);
@@ -205,4 +233,32 @@ void RenderJob::ColourTiles(WorkerPool& pool, int threads)
             Colour(x0, std::min(x0 + kColourTile, columns_), y0, std::min(y0 + kColourTile, rows_));
         }
     });
+}
+
+void RenderJob::PrepareAhead()
+{
+    FinishedPicture& finished = *task_.finished;
+    if (!finished.wanted.load() || finished.canvas.width != columns_ || finished.canvas.height < rows_)
+        return;
+    auto ahead = std::make_unique<Ahead>();
+    ahead->blocks = (columns_ + kAheadBlock - 1) / kAheadBlock;
+    ahead->blockColumns = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(ahead->blocks));
+    for (int y = rows_; y < finished.canvas.height; ++y)
+        std::fill_n(finished.canvas.pixels + y * finished.canvas.stride, finished.canvas.width, finished.background);
+    ahead_ = std::move(ahead);
+}
+
+void RenderJob::AheadColumn(int column)
+{
+    Ahead& ahead = *ahead_;
+    const int block = column / kAheadBlock;
+    const int first = block * kAheadBlock;
+    const int end = std::min(first + kAheadBlock, columns_);
+    // The last of the block's columns to be coloured sees the others' colours.
+    if (ahead.blockColumns[block].fetch_add(1, std::memory_order_acq_rel) + 1 != end - first)
+        return;
+    if (Cancelled() || !task_.finished->wanted.load(std::memory_order_relaxed))
+        return;
+    ColumnsToRows(ColumnColours(first), first, end, rows_, task_.finished->canvas);
+    ahead.blocksMade.fetch_add(1, std::memory_order_acq_rel);
 }

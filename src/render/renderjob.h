@@ -79,6 +79,7 @@ public:
     // Throws std::invalid_argument for a negative grid or a palette too short for the limit,
     // std::bad_alloc when the grid does not fit in memory.
     RenderJob(RenderTask task, std::uint32_t* pixels = nullptr, std::ptrdiff_t stride = 0);
+    ~RenderJob();
 
     // Called from a worker thread after each finished column (Columns only); must not throw.
     void SetColumnListener(std::function<void()> listener) { columnListener_ = std::move(listener); }
@@ -111,6 +112,13 @@ private:
     void ColourColumn(int i);
     void ColourTiles(WorkerPool& pool, int threads);
     void MakeFinished(WorkerPool& pool, int threads);
+    // The screen's pixels of the canvas's rows, on the threads, and the picture marked made.
+    void AverageFinished(WorkerPool& pool, int threads);
+    // The canvas's rows written as the columns come in, a block of columns at a time, by the
+    // thread that coloured the block's last column; the rows below the grid before the engine starts.
+    struct Ahead;
+    void PrepareAhead();
+    void AheadColumn(int column);
 
     RenderTask task_;
     int columns_;
@@ -131,4 +139,5 @@ private:
     std::atomic<bool> cancel_{false};
     std::function<void()> columnListener_;
     double engineMs_ = 0;
+    std::unique_ptr<Ahead> ahead_;
 };

@@ -293,28 +293,35 @@ TEST(RenderJob, CancelledBeforeItRunsFinishesNoColumn)
 
 // A Columns render asked for its whole picture writes every column into the canvas's rows as the
 // plain loop colours it, the rows below the grid in the background, and the screen's pixels as
-// the area averaging makes them of those rows; a picture no longer wanted, a cancelled render
-// and a canvas of another width leave the pixels alone.
+// the area averaging makes them of those rows, whether the columns end in a whole block of the
+// rows written as they come in or not, on one thread or more; a picture no longer wanted, a
+// cancelled render and a canvas of another width leave the pixels alone.
 TEST(RenderJob, MakesTheWholePictureWhenAskedFor)
 {
     struct Case {
         const char* name;
+        int gridWidth;
         int canvasWidth;
+        int threads;
         bool wanted;
         bool cancelled;
         bool made;
     };
     const Case cases[] = {
-        {"made", 161, true, false, true},
-        {"no longer wanted", 161, false, false, false},
-        {"cancelled", 161, true, true, false},
-        {"a canvas wider than the grid", 170, true, false, false},
+        {"made", 160, 161, 2, true, false, true},
+        {"columns of whole blocks of sixteen", 159, 160, 2, true, false, true},
+        {"a grid narrower than a block", 6, 7, 2, true, false, true},
+        {"made on one thread", 160, 161, 1, true, false, true},
+        {"made on three threads", 200, 201, 3, true, false, true},
+        {"no longer wanted", 160, 161, 2, false, false, false},
+        {"cancelled", 160, 161, 2, true, true, false},
+        {"a canvas wider than the grid", 160, 170, 2, true, false, false},
     };
     constexpr std::uint32_t kUntouched = 0xDEADBEEF;
     constexpr std::uint32_t kBackground = 0xFFFCEDDC;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RenderTask task = Task(160, 120, 300, RenderLayout::Columns);
+        RenderTask task = Task(c.gridWidth, 120, 300, RenderLayout::Columns);
         const int canvasHeight = 140, canvasStride = c.canvasWidth + 5, screenWidth = 120, screenHeight = 104;
         std::vector<std::uint32_t> canvas(static_cast<std::size_t>(canvasStride) * canvasHeight, kUntouched);
         std::vector<std::uint32_t> screen(static_cast<std::size_t>(screenWidth) * screenHeight, kUntouched);
@@ -327,8 +334,8 @@ TEST(RenderJob, MakesTheWholePictureWhenAskedFor)
         RenderJob job(task);
         if (c.cancelled)
             job.Cancel();
-        WorkerPool pool(2);
-        job.Run(pool, 2);
+        WorkerPool pool(c.threads);
+        job.Run(pool, c.threads);
         EXPECT_EQ(finished->made.load(), c.made);
         if (!c.made) {
             EXPECT_EQ(std::count(canvas.begin(), canvas.end(), kUntouched), static_cast<long>(canvas.size()));
