@@ -9,7 +9,9 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
 endif()
 string(REGEX MATCHALL "[^\n]*preciseorbit_avx2[^\n:]*\\.o[^\n]*" lane_symbols "${symbols}")
-list(FILTER lane_symbols EXCLUDE REGEX " V _ZT[IS]")
+# Data the compiler may emit there, not code: type information and the reference to the
+# exception personality (sanitizer builds).
+list(FILTER lane_symbols EXCLUDE REGEX " V (_ZT[IS]|DW\\.ref\\.__gxx_personality_v0)")
 list(LENGTH lane_symbols count)
 if(NOT count EQUAL 1 OR NOT lane_symbols MATCHES " T _Z23IteratePreciselyInLanes")
   string(REPLACE ";" "\n" lane_symbols "${lane_symbols}")
