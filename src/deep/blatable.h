@@ -24,6 +24,33 @@ struct BlaStep {
     T radius;
 };
 
+// The longest run that starts at reference index m, takes at most room steps and holds a
+// difference of |z|^2 = normZ, in levels of runs: level l (from firstLevel) holds the runs of
+// 2^l steps from index 1 + j 2^l, each with the radius within which it holds. Nothing when
+// no run does.
+template <class Run, class N>
+const Run* LongestRun(const std::vector<std::vector<Run>>& levels, int firstLevel, std::int64_t m, N normZ,
+                      std::int64_t room, int& level)
+{
+    const std::uint64_t k = static_cast<std::uint64_t>(m - 1);
+    const int aligned = k == 0 ? 63 : std::countr_zero(k);
+    const Run* found = nullptr;
+    for (int l = firstLevel; l <= aligned && l - firstLevel < static_cast<int>(levels.size()); ++l) {
+        if ((std::int64_t{1} << l) > room)
+            break;
+        const auto& runs = levels[l - firstLevel];
+        const std::uint64_t j = k >> l;
+        if (j >= runs.size())
+            break;
+        const N radius = Convert<N>(runs[j].radius);
+        if (!(normZ < radius * radius))
+            break;
+        found = &runs[j];
+        level = l;
+    }
+    return found;
+}
+
 template <class T>
 class BlaTable {
 public:
@@ -65,23 +92,7 @@ public:
     template <class N>
     const BlaStep<T>* Find(std::int64_t m, N normZ, std::int64_t room, int& level) const
     {
-        const std::uint64_t k = static_cast<std::uint64_t>(m - 1);
-        const int aligned = k == 0 ? 63 : std::countr_zero(k);
-        const BlaStep<T>* found = nullptr;
-        for (int l = kFirstLevel; l <= aligned && l - kFirstLevel < static_cast<int>(levels_.size()); ++l) {
-            if ((std::int64_t{1} << l) > room)
-                break;
-            const auto& runs = levels_[l - kFirstLevel];
-            const std::uint64_t j = k >> l;
-            if (j >= runs.size())
-                break;
-            const N radius = Convert<N>(runs[j].radius);
-            if (!(normZ < radius * radius))
-                break;
-            found = &runs[j];
-            level = l;
-        }
-        return found;
+        return LongestRun(levels_, kFirstLevel, m, normZ, room, level);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "deep/preciseorbit.h"
 
+#include "deep/blatable.h"
 #include "deep/preciseorbit_lanes.h"
 #include "deep/referenceorbit.h"
 
@@ -131,22 +132,7 @@ const double* PreciseBlaTable::FirstSquaredRadii(std::size_t& count) const
 
 const PreciseBlaTable::Run* PreciseBlaTable::Find(std::int64_t m, double normZ, std::int64_t room, int& level) const
 {
-    const std::uint64_t k = static_cast<std::uint64_t>(m - 1);
-    const int aligned = k == 0 ? 63 : std::countr_zero(k);
-    const Run* found = nullptr;
-    for (int l = kFirstLevel; l <= aligned && l - kFirstLevel < static_cast<int>(levels_.size()); ++l) {
-        if ((std::int64_t{1} << l) > room)
-            break;
-        const auto& runs = levels_[l - kFirstLevel];
-        const std::uint64_t j = k >> l;
-        if (j >= runs.size())
-            break;
-        if (!(normZ < runs[j].radius * runs[j].radius))
-            break;
-        found = &runs[j];
-        level = l;
-    }
-    return found;
+    return LongestRun(levels_, kFirstLevel, m, normZ, room, level);
 }
 
 namespace {

@@ -40,9 +40,23 @@ int AverageAcrossAvx2(const AcrossTaps& taps, int tx0, int tx1, const float* red
     return x;
 }
 
-int AverageAcrossPixelsAvx2(const AcrossTaps& taps, int tx0, int tx1, const std::uint32_t* row, int width, float* out)
+namespace {
+// Adds one tap's weights times the channels of eight pixels picked among sixteen (index: the
+// low three bits pick within low or up; high: the lanes taken from up) to the eight sums.
+inline void AddPicked(__m256i low, __m256i up, __m256i index, __m256i high, __m256 w, __m256& r, __m256& g,
+                      __m256& b)
 {
     const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i pixel =
+        _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index), _mm256_permutevar8x32_epi32(up, index), high);
+    r = _mm256_add_ps(r, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixel, 16), byte))));
+    g = _mm256_add_ps(g, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixel, 8), byte))));
+    b = _mm256_add_ps(b, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_and_si256(pixel, byte))));
+}
+}  // namespace
+
+int AverageAcrossPixelsAvx2(const AcrossTaps& taps, int tx0, int tx1, const std::uint32_t* row, int width, float* out)
+{
     int x = tx0;
     for (; x + 8 <= tx1; x += 8) {
         const int base = taps.first[x];
@@ -56,15 +70,8 @@ int AverageAcrossPixelsAvx2(const AcrossTaps& taps, int tx0, int tx1, const std:
         for (int k = 0; k < taps.taps; ++k) {
             const __m256i index = _mm256_add_epi32(firsts, _mm256_set1_epi32(k));
             const __m256i high = _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7));
-            const __m256i pixel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index),
-                                                     _mm256_permutevar8x32_epi32(up, index), high);
             const __m256 w = _mm256_loadu_ps(taps.byTap + static_cast<std::ptrdiff_t>(k) * taps.targetSize + x);
-            const __m256 red = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixel, 16), byte));
-            const __m256 green = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixel, 8), byte));
-            const __m256 blue = _mm256_cvtepi32_ps(_mm256_and_si256(pixel, byte));
-            r = _mm256_add_ps(r, _mm256_mul_ps(w, red));
-            g = _mm256_add_ps(g, _mm256_mul_ps(w, green));
-            b = _mm256_add_ps(b, _mm256_mul_ps(w, blue));
+            AddPicked(low, up, index, high, w, r, g, b);
         }
         _mm256_storeu_ps(out + x, r);
         _mm256_storeu_ps(out + taps.targetSize + x, g);
@@ -85,7 +92,6 @@ template <int Taps>
 int AveragePicked(const AcrossTaps& taps, const AcrossPicks& picks, int tx0, int tx1, const std::uint32_t* row,
                   float* out)
 {
-    const __m256i byte = _mm256_set1_epi32(0xFF);
     int x = tx0;
     for (int group = tx0 / 8; group < picks.groups && x + 8 <= tx1; ++group, x += 8) {
         const std::int32_t* pick = picks.table.data() + static_cast<std::ptrdiff_t>(group) * PickInts(Taps);
@@ -95,15 +101,8 @@ int AveragePicked(const AcrossTaps& taps, const AcrossPicks& picks, int tx0, int
         for (int k = 0; k < Taps; ++k) {
             const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 8 + 16 * k));
             const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 16 + 16 * k));
-            const __m256i pixel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index),
-                                                     _mm256_permutevar8x32_epi32(up, index), high);
             const __m256 w = _mm256_loadu_ps(taps.byTap + static_cast<std::ptrdiff_t>(k) * taps.targetSize + x);
-            const __m256 red = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixel, 16), byte));
-            const __m256 green = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixel, 8), byte));
-            const __m256 blue = _mm256_cvtepi32_ps(_mm256_and_si256(pixel, byte));
-            r = _mm256_add_ps(r, _mm256_mul_ps(w, red));
-            g = _mm256_add_ps(g, _mm256_mul_ps(w, green));
-            b = _mm256_add_ps(b, _mm256_mul_ps(w, blue));
+            AddPicked(low, up, index, high, w, r, g, b);
         }
         _mm256_storeu_ps(out + x, r);
         _mm256_storeu_ps(out + taps.targetSize + x, g);
