@@ -6,6 +6,16 @@
 
 #include <algorithm>
 
+namespace {
+// The eight sums of each channel at x in out's three planes of targetSize floats.
+inline void StoreSums(const AcrossTaps& taps, int x, __m256 r, __m256 g, __m256 b, float* out)
+{
+    _mm256_storeu_ps(out + x, r);
+    _mm256_storeu_ps(out + taps.targetSize + x, g);
+    _mm256_storeu_ps(out + 2 * static_cast<std::ptrdiff_t>(taps.targetSize) + x, b);
+}
+}  // namespace
+
 int AverageAcrossAvx2(const AcrossTaps& taps, int tx0, int tx1, const float* red, const float* green,
                       const float* blue, float* out)
 {
@@ -33,9 +43,7 @@ int AverageAcrossAvx2(const AcrossTaps& taps, int tx0, int tx1, const float* red
             g = _mm256_add_ps(g, _mm256_mul_ps(w, pick(greenLow, greenHigh)));
             b = _mm256_add_ps(b, _mm256_mul_ps(w, pick(blueLow, blueHigh)));
         }
-        _mm256_storeu_ps(out + x, r);
-        _mm256_storeu_ps(out + taps.targetSize + x, g);
-        _mm256_storeu_ps(out + 2 * static_cast<std::ptrdiff_t>(taps.targetSize) + x, b);
+        StoreSums(taps, x, r, g, b, out);
     }
     return x;
 }
@@ -73,9 +81,7 @@ int AverageAcrossPixelsAvx2(const AcrossTaps& taps, int tx0, int tx1, const std:
             const __m256 w = _mm256_loadu_ps(taps.byTap + static_cast<std::ptrdiff_t>(k) * taps.targetSize + x);
             AddPicked(low, up, index, high, w, r, g, b);
         }
-        _mm256_storeu_ps(out + x, r);
-        _mm256_storeu_ps(out + taps.targetSize + x, g);
-        _mm256_storeu_ps(out + 2 * static_cast<std::ptrdiff_t>(taps.targetSize) + x, b);
+        StoreSums(taps, x, r, g, b, out);
     }
     return x;
 }
@@ -104,9 +110,7 @@ int AveragePicked(const AcrossTaps& taps, const AcrossPicks& picks, int tx0, int
             const __m256 w = _mm256_loadu_ps(taps.byTap + static_cast<std::ptrdiff_t>(k) * taps.targetSize + x);
             AddPicked(low, up, index, high, w, r, g, b);
         }
-        _mm256_storeu_ps(out + x, r);
-        _mm256_storeu_ps(out + taps.targetSize + x, g);
-        _mm256_storeu_ps(out + 2 * static_cast<std::ptrdiff_t>(taps.targetSize) + x, b);
+        StoreSums(taps, x, r, g, b, out);
     }
     return x;
 }
