@@ -185,20 +185,13 @@ void RenderJob::Run(WorkerPool& pool, int threads)
 void RenderJob::MakeFinished(WorkerPool& pool, int threads)
 {
     FinishedPicture& finished = *task_.finished;
-    if (!finished.wanted.load() || finished.canvas.width != columns_ || finished.canvas.height < rows_)
-        return;
-    // The rows in bands of whole cache lines' columns, shared out; the rows below the grid with them.
+    // The rows in bands of whole cache lines' columns, shared out (those below the grid are
+    // filled already).
     constexpr int kBandColumns = 32;
     const int bands = (columns_ + kBandColumns - 1) / kBandColumns;
     std::atomic<int> next{0};
     pool.Spread(threads, [&] {
-        for (int band = next++; band <= bands; band = next++) {
-            if (band == bands) {
-                for (int y = rows_; y < finished.canvas.height; ++y)
-                    std::fill_n(finished.canvas.pixels + y * finished.canvas.stride, finished.canvas.width,
-                                finished.background);
-                continue;
-            }
+        for (int band = next++; band < bands; band = next++) {
             const int first = band * kBandColumns;
             ColumnsToRows(ColumnColours(first), first, std::min(first + kBandColumns, columns_), rows_, finished.canvas);
         }

@@ -111,6 +111,7 @@ private:
     // Column i's colours from its counts, where the thread that counted them has them at hand.
     void ColourColumn(int i);
     void ColourTiles(WorkerPool& pool, int threads);
+    // Every block's rows written again, where the columns did not all come in, then averaged.
     void MakeFinished(WorkerPool& pool, int threads);
     // The screen's pixels of the canvas's rows, on the threads, and the picture marked made.
     void AverageFinished(WorkerPool& pool, int threads);
