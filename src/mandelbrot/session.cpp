@@ -4,6 +4,7 @@
 #include "deep/deepengine.h"
 #include "drawing/colour.h"
 #include "entry/numberentry.h"
+#include "formats/textinput.h"
 #include "mandelbrot/viewreadout.h"
 #include "toolkit/messagebox.h"
 #include "toolkit/picturebox.h"
@@ -229,21 +230,11 @@ std::optional<Location> MandelbrotSession::CurrentLocation() const
     return location;
 }
 
-namespace {
-// The offset of a centre coordinate: its decimal with the other sign.
-std::string Negated(const std::string& decimal)
-{
-    if (!decimal.empty() && decimal[0] == '-')
-        return decimal.substr(1);
-    return "-" + (!decimal.empty() && decimal[0] == '+' ? decimal.substr(1) : decimal);
-}
-}
-
 std::optional<QString> MandelbrotSession::GoTo(const Location& location)
 {
     // Deep locations keep every digit; the others are the doubles they always were.
     std::optional<DeepView> deep =
-        ParseDeepView(location.scale, Negated(location.centreRe), Negated(location.centreIm));
+        ParseDeepView(location.scale, NegatedDecimal(location.centreRe), NegatedDecimal(location.centreIm));
     if (deep && (DoubleEnginesSuffice(*deep) || BeyondDoubleRange(*deep, kGrid, kGrid) ||
                  BeyondDeepestScale(deep->viewScale)))
         deep.reset();

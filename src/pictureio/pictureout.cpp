@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "files/atomicwrite.h"
 #include "files/destination.h"
+#include "formats/textinput.h"
 #include "locationio/locationfile.h"
 #include "png/pngencoder.h"
 
@@ -94,18 +95,6 @@ std::optional<QString> CheckRoom(const PictureTask& task, int rows, const QStrin
     return std::nullopt;
 }
 
-namespace {
-// Minus a decimal number, as text.
-std::string Negated(const std::string& decimal)
-{
-    if (!decimal.empty() && decimal[0] == '-')
-        return decimal.substr(1);
-    if (!decimal.empty() && decimal[0] == '+')
-        return "-" + decimal.substr(1);
-    return "-" + decimal;
-}
-}
-
 std::optional<PictureTask> PictureOfLocation(const Location& location, int width, int height, int supersample)
 {
     PictureTask task;
@@ -114,7 +103,7 @@ std::optional<PictureTask> PictureOfLocation(const Location& location, int width
     task.supersample = supersample;
     task.count = location.count;
     task.colouring = location.colouring;
-    const auto deep = ParseDeepView(location.scale, Negated(location.centreRe), Negated(location.centreIm));
+    const auto deep = ParseDeepView(location.scale, NegatedDecimal(location.centreRe), NegatedDecimal(location.centreIm));
     task.deep = deep ? DeepViewIfNeeded(*deep) : nullptr;
     if (task.deep) {
         task.view = RoundedView(*task.deep);
