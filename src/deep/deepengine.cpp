@@ -424,6 +424,77 @@ private:
     }
 }
 
+// How many of a column's next points to settle at once on the cycle the last one was settled
+// on: as many as the last block's laps suggest, or more after a block proven and fewer after one
+// that was not; after a block of two is not, none until a few points more are settled alone.
+class BlockSize {
+public:
+    explicit BlockSize(double spacing) : spacing_(spacing) {}
+
+    int Next(const CycleHint<double>& hint, int left)
+    {
+        if (hint.period <= 0 || left < 2)
+            return 0;
+        if (rest_ > 0) {
+            --rest_;
+            return 0;
+        }
+        return std::min(size_, left);
+    }
+    void Tell(bool proven, double largest)
+    {
+        // A ball of radius b spans 2 b / spacing + 1 points.
+        if (largest > 0 && spacing_ > 0) {
+            size_ = static_cast<int>(std::clamp(2 * largest / spacing_ + 1, 1.0, double{kLargest}));
+        } else if (proven) {
+            size_ = std::min(size_ * 2, kLargest);
+        } else {
+            size_ /= 2;
+        }
+        if (size_ < 2) {
+            size_ = 2;
+            rest_ = proven ? 0 : kRest;
+        }
+    }
+
+private:
+    static constexpr int kLargest = 64;
+    static constexpr int kRest = 8;
+    double spacing_;
+    int size_ = 8;
+    int rest_ = 0;
+};
+
+struct Block {
+    bool proven = false;
+    double largest = 0;  // the ball radius its laps suggest for the next
+};
+
+// Settles the column's `size` points of imaginary parts dcy[0 .. size - 1] at once when every c
+// between them has an attracting cycle, proven about the cycle of the point before them (the
+// hint, moved along the column by its slope); the hint then holds the last one's estimate.
+Block SettleBlock(const Context<double>& ctx, double dcx, const double* dcy, int size, CycleHint<double>& hint)
+{
+    const double low = dcy[0], high = dcy[size - 1];
+    const Cx<double> middle{dcx, 0.5 * (low + high)};
+    // Rounded up: the farthest of the block's c from the middle, with a few units to spare.
+    const double ball = std::max(std::abs(high - middle.y), std::abs(middle.y - low)) * (1 + 0x1p-48);
+    const Cx<double> slope = hint.hasBefore ? Cx<double>{hint.w.x - hint.before.x, hint.w.y - hint.before.y} : Cx<double>{};
+    const double half = 0.5 * (size + 1);
+    Cx<double> cycle{hint.w.x + half * slope.x, hint.w.y + half * slope.y};
+    const double spread = 2 * Magnitude(slope) * half;
+    const InsideRule<double> rule(middle, ctx.maxIterations, ctx.referenceError, &ctx.orbit, ball);
+    // The neighbour's disc was proven for one c: a ball takes a larger one.
+    const auto proof = rule.ProveBall(hint.m, hint.period, cycle, 2 * hint.radius, spread);
+    if (!proof.proven)
+        return {false, proof.largest};
+    const double rest = size - half;
+    const Cx<double> end{cycle.x + rest * slope.x, cycle.y + rest * slope.y};
+    hint.before = {end.x - slope.x, end.y - slope.y};
+    hint.w = end;
+    return {true, proof.largest};
+}
+
 template <class TB>
 TB ToDelta(const BigFloat& value)
 {
@@ -477,7 +548,23 @@ void RunPerturbationIn(const DeepJob& job, const ReferenceOrbit& orbit, const Bi
     ForEachColumnPooled(job, makePending, [&](int column, std::int32_t* values, auto& pending) {
         std::int64_t settledHere = 0, recheckedHere = 0;
         CycleHint<TB> hint;  // the last cycle settled on in the column
+        BlockSize block(rows > 1 ? Convert<double>(AbsOf(dcy[1] - dcy[0])) : 0);
         for (int j = 0; j < rows; ++j) {
+            if constexpr (std::is_same_v<TB, double>) {
+                const int size = block.Next(hint, rows - j);
+                if (size > 0) {
+                    const Block settled = SettleBlock(ctx, dcx[column], &dcy[j], size, hint);
+                    block.Tell(settled.proven, settled.largest);
+                    if (settled.proven) {
+                        std::fill(values + j, values + j + size, static_cast<std::int32_t>(job.maxIterations));
+                        if (job.settled)
+                            std::fill_n(job.settled + static_cast<std::size_t>(column) * rows + j, size, std::uint8_t{1});
+                        settledHere += size;
+                        j += size - 1;
+                        continue;
+                    }
+                }
+            }
             const Cx<TB> dc{dcx[column], dcy[j]};
             PointResult point;
             if constexpr (std::is_same_v<TB, double>)

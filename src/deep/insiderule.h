@@ -48,6 +48,7 @@ struct CycleHint {
     Cx<TB> w;
     TB radius{};              // of the disc that was proven about it
     std::int64_t period = 0;  // 0: none yet
+    std::int64_t m = 0;       // the reference index the disc was carried from, Z(m) near 0
     // The cycle's point of the point before it, of the same period: the next point's is
     // about 2 w - before, the grid's points being evenly spaced.
     Cx<TB> before;
@@ -65,9 +66,16 @@ public:
 
     // referenceError bounds the relative rounding of one step of the reference orbit in MPFR
     // (0 for a reference that is exact, as 0 is). The discs follow the orbit's doubles, as the
-    // point does; without an orbit the reference is 0 throughout.
-    InsideRule(Cx<TB> dc, std::int64_t maxIterations, TB referenceError = TB{}, const ReferenceOrbit* orbit = nullptr)
-        : dc_(dc), dcMagnitude_(Magnitude(dc)), referenceError_(referenceError), maxIterations_(maxIterations), orbit_(orbit)
+    // point does; without an orbit the reference is 0 throughout. With a ballRadius the discs
+    // are carried for every c within it of dc at once: each step's image takes it in.
+    InsideRule(Cx<TB> dc, std::int64_t maxIterations, TB referenceError = TB{}, const ReferenceOrbit* orbit = nullptr,
+               TB ballRadius = TB{})
+        : dc_(dc),
+          dcMagnitude_(Magnitude(dc) + ballRadius),
+          referenceError_(referenceError),
+          ballRadius_(ballRadius),
+          maxIterations_(maxIterations),
+          orbit_(orbit)
     {
     }
 
@@ -160,6 +168,7 @@ public:
         Cx<TB> move;         // the centre's move over a period, F^p(w) - w
         Cx<TB> derivative;   // of F^p at the centre
         bool finished = false;  // the period's end was reached with the disc inside |w| < 3
+        TB ballGrowth{};        // what a unit of ballRadius grows to over the period, an estimate
     };
 
     // Carries the disc of centre Z(m) + centre and radius radius from reference index m (with
@@ -171,7 +180,7 @@ public:
         const TB three = Convert<TB>(3.0);
         const TB gamma = Convert<TB>(kGamma);
         const TB onePlus = one + gamma;
-        const TB base = gamma * dcMagnitude_ + referenceError_ * Convert<TB>(13.0) + Tiny();
+        const TB base = gamma * dcMagnitude_ + referenceError_ * Convert<TB>(13.0) + ballRadius_ * onePlus + Tiny();
         const std::int64_t length = orbit_ ? orbit_->length : -1;
         const Cx<TB> unit{one, TB{}};
         Lap lap;
@@ -184,23 +193,25 @@ public:
         Cx<TB> d = unit;
         TB r = radius0;
         TB reach{};
+        TB growth{};
         std::int64_t index = m;
         for (std::int64_t k = 0; k <= period; ++k) {
             if (k > 0 && (k == period || Norm(zr) < Convert<TB>(kAnchorNorm))) {
                 if (!(reach < three))
                     return lap;
                 const TB distance = DistanceUp(zr, centre, reference, centre0);
-                if (distance + r < radius0) {
-                    lap.proven = true;
-                    lap.at = k;
-                    return lap;
-                }
                 if (k == period) {
                     lap.finished = true;
                     lap.ratio = (distance + r) / radius0;
                     lap.carried = r / radius0;
+                    lap.ballGrowth = growth;
                     lap.move = Difference(zr, centre, reference, centre0);
                     lap.derivative = d;
+                }
+                if (distance + r < radius0) {
+                    lap.proven = true;
+                    lap.at = k;
+                    return lap;
                 }
             }
             if (k == period)
@@ -220,8 +231,10 @@ public:
             // The reference's next value is its MPFR step rounded, which moves from Z^2 + c by
             // at most referenceError (|Z|^2 + |c|) < 13 referenceError (the orbit's |Z|^2 stays
             // below 9, |c| below 4 wherever a lap runs: in base); the difference's step rounds
-            // by gamma (2 |Z| |z| + |z|^2 + |dc|).
+            // by gamma (2 |Z| |z| + |z|^2 + |dc|); a c of the ball moves it by ballRadius more.
             const TB rounding = gamma * magC * (Twice(magZ) + magC) + base;
+            if constexpr (std::is_same_v<TB, double>)
+                growth = Twice(magW) * growth + one;  // the radius's linear part, for a ball's size
             r = (r * (Twice(magW) + r) + rounding) * onePlus;
             centre = (TwiceCx(zr) + centre) * centre + dc_;
             ++index;
@@ -238,6 +251,59 @@ public:
             }
         }
         return lap;
+    }
+
+    // Whether every c of the ball has an attracting cycle, by a disc about the cycle's point
+    // `cycle` (in full, as a hint keeps it, and on success the one proven) carried from the
+    // reference's pass at index m: the rule for a block of a column's points, with no step of
+    // their own. The first disc's radius is the larger of `radius` and `spread`, how far the
+    // cycle's point moves across the ball. The lap's carried radius over the first, about
+    // |d| + k r + g / r with g from the ball, tells the radius for a second disc, about the
+    // centre moved by a Newton step, and the largest ball that could be proven about there.
+    struct Ball {
+        bool proven = false;
+        TB largest{};  // the largest ball radius the laps suggest; 0: no suggestion
+    };
+    Ball ProveBall(std::int64_t m, std::int64_t period, Cx<TB>& cycle, TB radius, TB spread) const
+    {
+        Ball result;
+        if (period <= 0 || maxIterations_ <= kNewtonWorth * period)
+            return result;
+        const TB one = Convert<TB>(1.0);
+        const Cx<TB> unit{one, TB{}};
+        const Cx<TB> reference = ReferenceAt(m);
+        Cx<TB> centre = Sub(cycle, reference);
+        if (radius < spread)
+            radius = spread;
+        for (int attempt = 0; attempt < kBallDiscs; ++attempt) {
+            const Lap disc = CarryDisc(m, reference, centre, radius, period);
+            if (!disc.finished)
+                return result;
+            const TB shrink = Magnitude(disc.derivative);
+            const TB fromBall = disc.ballGrowth * ballRadius_ / radius;
+            // What is neither the derivative nor the ball: the square terms and the roundings.
+            TB rest = disc.carried - shrink - fromBall;
+            if (!(rest > Convert<TB>(1e-6)))
+                rest = Convert<TB>(1e-6);
+            // The ball of radius b gives g ~ b: the least carried, |d| + 2 sqrt(k g), is
+            // (1 + |d|) / 2 at 16 k g = (1 - |d|)^2; twice that ball measured best.
+            const TB room = one - shrink;
+            result.largest = shrink < Convert<TB>(kMaxShrink) && TB{} < fromBall
+                                 ? ballRadius_ * room * room / (Convert<TB>(8.0) * fromBall * rest)
+                                 : TB{};
+            if (disc.proven) {
+                result.proven = true;
+                cycle = reference + centre;
+                return result;
+            }
+            if (!(shrink < Convert<TB>(kMaxShrink)) || !(shrink + Twice(std::sqrt(fromBall * rest)) < one))
+                return result;  // this ball is too wide for any disc
+            TB factor = std::sqrt(fromBall / rest);
+            factor = std::clamp(factor, Convert<TB>(0.125), Convert<TB>(8.0));
+            radius = radius * factor;
+            centre = centre + Divide(disc.move, Sub(unit, disc.derivative));
+        }
+        return result;
     }
 
 private:
@@ -333,7 +399,7 @@ private:
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             const Lap lap = CarryDisc(m, reference, centre, radius, period);
             if (lap.proven) {
-                Settle(n, reference + centre, radius, lap.at);
+                Settle(n, m, reference + centre, radius, lap.at);
                 return true;
             }
             if (!lap.finished)
@@ -472,7 +538,7 @@ private:
         for (int attempt = 0; attempt < kHintDiscs; ++attempt) {
             const Lap disc = CarryDisc(m, reference, centre, radius, period);
             if (disc.proven) {
-                Settle(n, reference + centre, radius, disc.at);
+                Settle(n, m, reference + centre, radius, disc.at);
                 return true;
             }
             if (!disc.finished)
@@ -493,7 +559,7 @@ private:
         return TryNewton(reference, centre, n, m, period);
     }
 
-    void Settle(std::int64_t n, Cx<TB> cycle, TB radius, std::int64_t period)
+    void Settle(std::int64_t n, std::int64_t m, Cx<TB> cycle, TB radius, std::int64_t period)
     {
         settledAt_ = n;
         if (hint_) {
@@ -503,6 +569,7 @@ private:
             hint_->w = cycle;
             hint_->radius = radius;
             hint_->period = period;
+            hint_->m = m;
             hint_->before = before;
             hint_->hasBefore = same;
         }
@@ -544,7 +611,7 @@ private:
             for (int attempt = 0; attempt < 2; ++attempt) {
                 const Lap disc = CarryDisc(m, reference, centre, radius, period);
                 if (disc.proven) {
-                    Settle(n, reference + centre, radius, disc.at);
+                    Settle(n, m, reference + centre, radius, disc.at);
                     return true;
                 }
                 // The carried radius over the first is about |d| + k r: half way to 1 - |d|.
@@ -605,6 +672,7 @@ private:
     static constexpr std::int64_t kNewtonWorth = std::is_same_v<TB, double> ? 16 : 96;
     static constexpr int kPasses = 8;  // the passes kept for the Newton tries' returns
     static constexpr int kHintDiscs = 2;  // discs moved from the neighbour's before the plain laps
+    static constexpr int kBallDiscs = 2;
     static constexpr int kNewtonTries = 1;  // at returns, before only the laps above are left
 
     struct Pass {
@@ -616,6 +684,7 @@ private:
     Cx<TB> dc_;
     TB dcMagnitude_;
     TB referenceError_;
+    TB ballRadius_;
     std::int64_t maxIterations_;
     const ReferenceOrbit* orbit_;
     Cx<TB> anchorReference_;  // the anchor, the lap's start

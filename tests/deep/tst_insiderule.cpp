@@ -317,6 +317,35 @@ TEST(InsideRuleDisc, TakesInTheRoundingOfTheReferencesMpfrSteps)
 }
 
 
+// A disc carried for every c of a ball at once, the rule for a block of a column's points: each
+// step's image takes in the ball's radius b. About the fixed point w* of c = 0.2 the disc of
+// radius r = sqrt(0.2) / 2 reaches 2 w* r + r^2 + b, inside itself exactly when b < 0.05; about
+// the 2-cycle of c = -1, radius 1/4, two steps give 2 u + u^2 + b with u = 1/16 + b, inside when
+// b < (sqrt(10.25) - 3.125) / 2. The reach is attained (c at the ball's edge, in the direction of
+// the disc's farthest point), so a ball past the bound holds a c the disc does not hold.
+TEST(InsideRuleDisc, ProvesADiscForABallOfCOnlyWithinTheHandWorkedBound)
+{
+    struct Row {
+        const char* name;
+        double c;
+        double centre;
+        double radius;
+        int period;
+        double bound;  // the largest ball radius
+    };
+    const Row rows[] = {
+        {"fixed point, c = 0.2", 0.2, 0.27639320225002105518, 0.22360679774997896964, 1, 0.05},
+        {"2-cycle of c = -1", -1, 0, 0.25, 2, 0.038281059358212171622},
+    };
+    for (const Row& row : rows) {
+        const Cx<double> zero{}, centre{row.centre, 0};
+        const ::InsideRule<double> inside({row.c, 0}, 1'000'000, 0, nullptr, row.bound * (1 - 1e-6));
+        EXPECT_TRUE(inside.CarryDisc(0, zero, centre, row.radius, row.period).proven) << row.name;
+        const ::InsideRule<double> past({row.c, 0}, 1'000'000, 0, nullptr, row.bound * (1 + 1e-6));
+        EXPECT_FALSE(past.CarryDisc(0, zero, centre, row.radius, row.period).proven) << row.name;
+    }
+}
+
 // A disc of no radius, or of a negative one, is no proof: both kinds of arithmetic, about the
 // fixed point of c = 0.2 (multiplier 0.55), where a positive radius of 0.1 maps into itself.
 template <class TB>
