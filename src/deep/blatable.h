@@ -54,26 +54,34 @@ const Run* LongestRun(const std::vector<std::vector<Run>>& levels, int firstLeve
 template <class T>
 class BlaTable {
 public:
-    // Runs shorter than 2^kFirstLevel steps are iterated instead: the table then needs an
-    // eighth of the orbit's entries.
-    static constexpr int kFirstLevel = 4;
+    // Runs shorter than 2^FirstLevel() steps are iterated instead. Runs of 4 steps let a point
+    // take a long run soon after each pass of its reference near 0, which in a minibrot comes
+    // every period; past a million steps the table keeps runs from 16 steps, an eighth of the
+    // orbit's entries, so that its memory stays below the orbit's own.
+    static constexpr int kShortFirstLevel = 2;
+    static constexpr int kLongFirstLevel = 4;
+    static constexpr std::int64_t kShortRunsUpTo = 1'000'001;
     static constexpr double kEpsilon = 0x1p-40;
 
+    static int FirstLevelFor(std::int64_t orbitLength)
+    {
+        return orbitLength <= kShortRunsUpTo ? kShortFirstLevel : kLongFirstLevel;
+    }
     static std::uint64_t BytesFor(std::int64_t orbitLength)
     {
-        return 2 * static_cast<std::uint64_t>(orbitLength >> kFirstLevel) * sizeof(BlaStep<T>);
+        return 2 * static_cast<std::uint64_t>(orbitLength >> FirstLevelFor(orbitLength)) * sizeof(BlaStep<T>);
     }
 
-    BlaTable(const ReferenceOrbit& orbit, T maxDeltaC)
+    BlaTable(const ReferenceOrbit& orbit, T maxDeltaC) : firstLevel_(FirstLevelFor(orbit.length))
     {
         const std::int64_t steps = orbit.length - 1;  // single steps from 1 .. length-1
-        if (steps < (1 << kFirstLevel))
+        if (steps < (1 << firstLevel_))
             return;
-        std::vector<BlaStep<T>> level(static_cast<std::size_t>(steps >> kFirstLevel));
+        std::vector<BlaStep<T>> level(static_cast<std::size_t>(steps >> firstLevel_));
         for (std::size_t j = 0; j < level.size(); ++j) {
-            const std::int64_t first = 1 + static_cast<std::int64_t>(j << kFirstLevel);
+            const std::int64_t first = 1 + static_cast<std::int64_t>(j << firstLevel_);
             BlaStep<T> run = Single(orbit.z[first]);
-            for (std::int64_t m = first + 1; m < first + (1 << kFirstLevel); ++m)
+            for (std::int64_t m = first + 1; m < first + (1 << firstLevel_); ++m)
                 run = Merge(run, Single(orbit.z[m]), maxDeltaC);
             level[j] = run;
         }
@@ -87,12 +95,15 @@ public:
         }
     }
 
+    // Runs start only at 1 + j 2^FirstLevel().
+    int FirstLevel() const { return firstLevel_; }
+
     // The longest run from reference index m (>= 1) valid for |z|^2 = normZ and at most
     // `room` steps long, or null.
     template <class N>
     const BlaStep<T>* Find(std::int64_t m, N normZ, std::int64_t room, int& level) const
     {
-        return LongestRun(levels_, kFirstLevel, m, normZ, room, level);
+        return LongestRun(levels_, firstLevel_, m, normZ, room, level);
     }
 
 private:
@@ -122,5 +133,6 @@ private:
         return r;
     }
 
+    int firstLevel_;
     std::vector<std::vector<BlaStep<T>>> levels_;
 };

@@ -188,7 +188,7 @@ std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int6
         else
             return k == length ? last : ConvertCx<T>(orbit[k]);
     };
-    constexpr std::int64_t kRunAlignment = (std::int64_t{1} << BlaTable<TB>::kFirstLevel) - 1;
+    const std::int64_t runAlignment = (std::int64_t{1} << ctx.table.FirstLevel()) - 1;
     Cx<T> reference = referenceAt(m);
     constexpr bool kEstimate = std::is_same_v<T, double>;
     double normW = 0;  // |Z + z|^2 before the step
@@ -203,8 +203,7 @@ std::int32_t Iterate(const Context<TB>& ctx, Cx<TB> dc, Cx<T>& zState, std::int6
         }
         const BlaStep<TB>* run = nullptr;
         int level = 0;
-        // Runs start only at 1 + j 2^kFirstLevel.
-        if (((m - 1) & kRunAlignment) == 0 && m >= 1)
+        if (((m - 1) & runAlignment) == 0 && m >= 1)
             run = ctx.table.Find(m, Norm(z), maxIterations - n, level);
         if (run) {
             if constexpr (std::is_same_v<T, TB>) {
