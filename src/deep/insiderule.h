@@ -31,6 +31,11 @@
 // takes the gap back to an earlier pass it came within half of |w| of for the period, and
 // Newton's method on plain laps finds the cycle's point from there. Neither touches the proof:
 // each ends in a disc carried as above, and one that is not proven only costs its laps.
+//
+// A disc may also be carried for a ball of c at once (ProveBall): each step's image then takes
+// in the ball's radius, so that a disc that lands inside itself holds an attracting cycle for
+// every c of the ball. The engine settles a block of a column's points so, about the middle of
+// the block, with no step of their own.
 
 #include "deep/complexmath.h"
 #include "deep/referenceorbit.h"
