@@ -1,5 +1,9 @@
 #include "colouring/bandcolours.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 
 namespace {
@@ -23,4 +27,33 @@ BandColours::BandColours(const PointColourer& colour, std::int32_t maxIterations
 std::uint32_t BandColours::Worked(std::int32_t count) const
 {
     return CanvasColour(colour_(count, 0.0f));
+}
+
+void BandColours::Colour(const std::int32_t* counts, int n, std::uint32_t* out) const
+{
+    const Lookup table(*this);
+    int i = 0;
+#if defined(__SSE2__)
+    if (n >= 4) {
+        std::int32_t last = counts[0];
+        __m128i lastCounts = _mm_set1_epi32(last);
+        __m128i lastColours = _mm_set1_epi32(static_cast<int>(table(last)));
+        for (; i + 4 <= n; i += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, lastCounts)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lastColours);
+                continue;
+            }
+            for (int k = 0; k < 4; ++k)
+                out[i + k] = table(counts[i + k]);
+            if (counts[i + 3] != last) {
+                last = counts[i + 3];
+                lastCounts = _mm_set1_epi32(last);
+                lastColours = _mm_set1_epi32(static_cast<int>(out[i + 3]));
+            }
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = table(counts[i]);
 }

@@ -18,6 +18,10 @@ public:
 
     std::uint32_t operator()(std::int32_t count) const { return Lookup(*this)(count); }
 
+    // out[i] = (*this)(counts[i]) for i below n. Four points that repeat the last count looked
+    // up take its colour at once: pictures are mostly runs of equal counts.
+    void Colour(const std::int32_t* counts, int n, std::uint32_t* out) const;
+
     // The same with the table's place and length held apart, for a loop whose stores could
     // otherwise be taken to change them.
     class Lookup {

@@ -115,9 +115,7 @@ void RenderJob::ColourColumn(int i)
     const std::int32_t* counts = counts_ + static_cast<std::size_t>(i) * rows_;
     std::uint32_t* colours = colours_.get() + static_cast<std::size_t>(i) * rows_;
     if (bands_) {
-        const BandColours::Lookup table(*bands_);
-        for (int j = 0; j < rows_; ++j)
-            colours[j] = table(counts[j]);
+        bands_->Colour(counts, rows_, colours);
         return;
     }
     kept_->ComputeFractions(i);

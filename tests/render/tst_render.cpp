@@ -1,5 +1,6 @@
 // The pool of worker threads and a render on it: every column and tile coloured as the plain
 // loop's count says, whatever the threads, and a pool with fewer threads than asked still works.
+#include "colouring/bandcolours.h"
 #include "colouring/builtingradients.h"
 #include "colouring/palette.h"
 #include "colouring/pointcolour.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <random>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -350,5 +352,51 @@ TEST(RenderJob, MakesTheWholePictureWhenAskedFor)
         std::vector<std::uint32_t> averaged(screen.size(), 0);
         AreaAverage({canvas.data(), c.canvasWidth, canvasHeight, canvasStride}, {averaged.data(), screenWidth, screenHeight, screenWidth});
         EXPECT_EQ(screen, averaged);
+    }
+}
+
+// A column's colours in bands come from runs of four equal counts at a time: whatever the
+// runs, the lengths and counts past the table, every point gets the colour of its own count.
+TEST(BandColours, ColoursEveryCountOfAColumnAsThePointItself)
+{
+    constexpr std::int32_t kLimit = 50;
+    const auto palette = Palette(kLimit);
+    const Colouring designed;
+    const PointColourer colourer(designed, kLimit, palette->data());
+    // Counts 0 to 19 from the table, 20 to 50 worked out one by one.
+    const BandColours bands(colourer, kLimit, 20);
+    std::mt19937 random(7);
+    std::vector<std::int32_t> longRuns;
+    while (longRuns.size() < 5000) {
+        const std::int32_t count = static_cast<std::int32_t>(random() % (kLimit + 1));
+        longRuns.insert(longRuns.end(), 1 + random() % 40, count);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> counts;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"one point", {7}},
+        {"three, shorter than a group", {3, 3, 4}},
+        {"one run over groups and a tail", std::vector<std::int32_t>(11, 9)},
+        {"the run broken at the first of a group", {5, 5, 5, 5, 6, 5, 5, 5, 5, 5, 5, 5}},
+        {"the run broken at the last of a group", {5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6}},
+        {"a new run from the middle of a group", {1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1}},
+        {"the first group unlike its first count", {4, 8, 8, 8, 8, 8, 8, 8}},
+        {"a run past the table and the limit", {30, 30, 30, 30, 30, 50, 50, 50, 50, 50, 50, 19}},
+        {"no two alike", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"random runs", longRuns},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(c.counts.size());
+        std::vector<std::uint32_t> colours(c.counts.size() + 1, 0x12345678u);
+        bands.Colour(c.counts.data(), n, colours.data());
+        int wrong = 0;
+        for (int i = 0; i < n; ++i)
+            wrong += colours[static_cast<std::size_t>(i)] != ToArgb(PointColour(c.counts[static_cast<std::size_t>(i)], kLimit, palette->data()));
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(colours.back(), 0x12345678u) << "a colour past the last count";
     }
 }
