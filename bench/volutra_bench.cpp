@@ -548,13 +548,13 @@ int RunJuliaFollow(const Options& options)
     return 0;
 }
 
-// 64-bit FNV-1a over the canvas image's pixels, row by row.
+// 64-bit FNV-1a over the canvas image's RGB32 pixels, row by row: the padding of a row does not count.
 std::uint64_t ImageChecksum(const QImage& image)
 {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = image.constScanLine(y);
-        for (qsizetype byte = 0; byte < image.bytesPerLine(); ++byte) {
+        for (qsizetype byte = 0; byte < qsizetype{image.width()} * 4; ++byte) {
             hash ^= row[byte];
             hash *= 0x100000001b3ULL;
         }

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 const QString kMessageTitle = QStringLiteral("Volutra's curve...");
@@ -41,6 +43,23 @@ struct MandelbrotSession::PictureAhead final : FinishedPicture {
 };
 
 namespace {
+// A cache line's bytes: the canvas's rows start on one, so that each block of sixteen columns
+// that a worker writes into a row fills one line whole and shares none with the next block.
+constexpr qsizetype kLine = 64;
+
+// Pixels whose rows start on cache lines, padded with zeros.
+QImage LineAlignedImage(QSize size, QImage::Format format)
+{
+    const qsizetype stride = (qsizetype{size.width()} * 4 + kLine - 1) / kLine * kLine;
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(std::max(size.height(), 1));
+    void* pixels = std::aligned_alloc(kLine, bytes);
+    if (!pixels)
+        return {};
+    std::memset(pixels, 0, bytes);
+    return QImage(static_cast<uchar*>(pixels), size.width(), size.height(), stride, format,
+                  [](void* data) { std::free(data); }, pixels);
+}
+
 PixelRows RowsOf(QImage& image)
 {
     return {reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(), image.bytesPerLine() / 4};
@@ -484,10 +503,11 @@ std::shared_ptr<MandelbrotSession::PictureAhead> MandelbrotSession::PrepareAhead
     // whole, and the screen's pixels of it, while the window waits for nothing.
     const QImage& canvas = panel_.picture->Canvas().Image();
     auto ahead = std::make_shared<PictureAhead>();
-    if (spareCanvas_.size() == canvas.size() && spareCanvas_.format() == canvas.format())
+    if (spareCanvas_.size() == canvas.size() && spareCanvas_.format() == canvas.format() &&
+        spareCanvas_.bytesPerLine() % kLine == 0)
         ahead->canvasImage = std::exchange(spareCanvas_, QImage());
     else
-        ahead->canvasImage = QImage(canvas.size(), canvas.format());
+        ahead->canvasImage = LineAlignedImage(canvas.size(), canvas.format());
     const QSize screen = panel_.picture->ScreenSize();
     if (spareScreen_.size() == screen && spareScreen_.format() == QImage::Format_RGB32)
         ahead->screenImage = std::exchange(spareScreen_, QImage());

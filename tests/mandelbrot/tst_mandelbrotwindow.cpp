@@ -33,6 +33,7 @@ private slots:
     void zeroCountIsReportedAndKeepsTheTimeReadout();
     void drawPaintsTheEscapeColours();
     void negativeCountPaintsABlackGrid();
+    void everyDrawPaintsThePinnedPicture();
     void countBeyondThePaletteIsRefused_data();
     void countBeyondThePaletteIsRefused();
     void leftThenRightClickAtTheCentreReturnsTheView();
@@ -154,6 +155,27 @@ void TestMandelbrotWindow::negativeCountPaintsABlackGrid()
     QVERIFY(driver_->messages.empty());
     for (const QPoint point : {QPoint(0, 0), QPoint(640, 640), QPoint(100, 500), QPoint(320, 320)})
         QCOMPARE(Pixel(point.x(), point.y()), QRgb(0));
+}
+
+// Draw after Draw the workers make the picture in pixels the window keeps from one to the next,
+// with rows padded to whole cache lines: each gives the canvas the bench pins at count 1000
+// (64-bit FNV-1a over the pixels of each row).
+void TestMandelbrotWindow::everyDrawPaintsThePinnedPicture()
+{
+    SelectMandelbrot();
+    SetTexts("1000", QString());
+    for (int draw = 1; draw <= 3; ++draw) {
+        Draw();
+        const QImage& canvas = driver_->form1.findChild<PictureBox*>("Picture1")->Canvas().Image();
+        QCOMPARE(canvas.size(), QSize(641, 695));
+        std::uint64_t hash = 0xcbf29ce484222325ULL;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int byte = 0; byte < canvas.width() * 4; ++byte) {
+                hash ^= canvas.constScanLine(y)[byte];
+                hash *= 0x100000001b3ULL;
+            }
+        QCOMPARE(QString::number(hash, 16), QStringLiteral("b6ac0b766eeff1a1"));
+    }
 }
 
 void TestMandelbrotWindow::countBeyondThePaletteIsRefused_data()
