@@ -156,32 +156,42 @@ int AverageAcrossPickedAvx2(const AcrossTaps& taps, const AcrossPicks& picks, in
 }
 
 namespace {
-// One plane's columns c0 to c1 - 1 of the pass down from Taps rows of nonzero weight, the
-// weights and rows held in registers.
+// Columns c0 to c1 - 1 of a target row from Taps rows averaged across of nonzero weight: each
+// plane's sum, level and the pixel of the three made in registers, eight pixels at a time; the
+// columns left over one plane after the other by way of levels.
 template <int Taps>
-void DownPlane(const float* const* in, const float* weights, std::ptrdiff_t c0, std::ptrdiff_t c1, std::int32_t* levels)
+void DownRowPixels(const float* const* in, const float* weights, std::ptrdiff_t width, std::ptrdiff_t c0,
+                   std::ptrdiff_t c1, std::int32_t* levels, std::uint32_t* out)
 {
     __m256 w[Taps > 0 ? Taps : 1];
-    const float* rows[Taps > 0 ? Taps : 1];
-    for (int k = 0; k < Taps; ++k) {
+    for (int k = 0; k < Taps; ++k)
         w[k] = _mm256_set1_ps(weights[k]);
-        rows[k] = in[k];
-    }
-    std::ptrdiff_t c = c0;
-    for (; c + 8 <= c1; c += 8) {
+    const auto level = [&](std::ptrdiff_t at) {
         __m256 sum = _mm256_setzero_ps();
         for (int k = 0; k < Taps; ++k)
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(w[k], _mm256_loadu_ps(rows[k] + c)));
-        const __m256 level = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(sum, _mm256_set1_ps(0.5f)), _mm256_setzero_ps()),
-                                           _mm256_set1_ps(255.0f));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(levels + c), _mm256_cvttps_epi32(level));
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(w[k], _mm256_loadu_ps(in[k] + at)));
+        return _mm256_cvttps_epi32(_mm256_min_ps(
+            _mm256_max_ps(_mm256_add_ps(sum, _mm256_set1_ps(0.5f)), _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+    };
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    std::ptrdiff_t c = c0;
+    for (; c + 8 <= c1; c += 8) {
+        const __m256i red = level(c), green = level(width + c), blue = level(2 * width + c);
+        const __m256i pixel = _mm256_or_si256(_mm256_or_si256(alpha, _mm256_slli_epi32(red, 16)),
+                                              _mm256_or_si256(_mm256_slli_epi32(green, 8), blue));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), pixel);
     }
-    for (; c < c1; ++c) {
-        float sum = 0;
-        for (int k = 0; k < Taps; ++k)
-            sum += weights[k] * rows[k][c];
-        levels[c] = static_cast<std::int32_t>(std::clamp(sum + 0.5f, 0.0f, 255.0f));
-    }
+    if (c == c1)
+        return;
+    for (std::ptrdiff_t plane = 0; plane < 3 * width; plane += width)
+        for (std::ptrdiff_t x = c; x < c1; ++x) {
+            float sum = 0;
+            for (int k = 0; k < Taps; ++k)
+                sum += weights[k] * in[k][plane + x];
+            levels[plane + x] = static_cast<std::int32_t>(std::clamp(sum + 0.5f, 0.0f, 255.0f));
+        }
+    for (std::ptrdiff_t x = c; x < c1; ++x)
+        out[x] = 0xFF000000u | static_cast<std::uint32_t>(levels[x] << 16 | levels[width + x] << 8 | levels[2 * width + x]);
 }
 }
 
@@ -196,31 +206,12 @@ void AverageDownAvx2(const DownRow& row, std::int32_t* levels, std::uint32_t* ou
             in[taps] = row.in[k];
             weights[taps++] = row.weights[k];
         }
-    for (std::ptrdiff_t plane = 0; plane < 3 * static_cast<std::ptrdiff_t>(row.width); plane += row.width) {
-        const float* planes[4];
-        for (int k = 0; k < taps; ++k)
-            planes[k] = in[k] + plane;
-        const std::ptrdiff_t c0 = row.tx0;
-        const std::ptrdiff_t c1 = row.tx1;
-        switch (taps) {
-        case 0: DownPlane<0>(planes, weights, c0, c1, levels + plane); break;
-        case 1: DownPlane<1>(planes, weights, c0, c1, levels + plane); break;
-        case 2: DownPlane<2>(planes, weights, c0, c1, levels + plane); break;
-        case 3: DownPlane<3>(planes, weights, c0, c1, levels + plane); break;
-        default: DownPlane<4>(planes, weights, c0, c1, levels + plane); break;
-        }
+    const std::ptrdiff_t width = row.width;
+    switch (taps) {
+    case 0: DownRowPixels<0>(in, weights, width, row.tx0, row.tx1, levels, out); break;
+    case 1: DownRowPixels<1>(in, weights, width, row.tx0, row.tx1, levels, out); break;
+    case 2: DownRowPixels<2>(in, weights, width, row.tx0, row.tx1, levels, out); break;
+    case 3: DownRowPixels<3>(in, weights, width, row.tx0, row.tx1, levels, out); break;
+    default: DownRowPixels<4>(in, weights, width, row.tx0, row.tx1, levels, out); break;
     }
-    const std::int32_t* red = levels;
-    const std::int32_t* green = levels + row.width;
-    const std::int32_t* blue = levels + 2 * static_cast<std::ptrdiff_t>(row.width);
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    int x = row.tx0;
-    for (; x + 8 <= row.tx1; x += 8) {
-        const auto load = [&](const std::int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)); };
-        const __m256i pixel = _mm256_or_si256(_mm256_or_si256(alpha, _mm256_slli_epi32(load(red), 16)),
-                                              _mm256_or_si256(_mm256_slli_epi32(load(green), 8), load(blue)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixel);
-    }
-    for (; x < row.tx1; ++x)
-        out[x] = 0xFF000000u | static_cast<std::uint32_t>(red[x] << 16 | green[x] << 8 | blue[x]);
 }
