@@ -54,12 +54,17 @@ namespace {
 inline void AddPicked(__m256i low, __m256i up, __m256i index, __m256i high, __m256 w, __m256& r, __m256& g,
                       __m256& b)
 {
-    const __m256i byte = _mm256_set1_epi32(0xFF);
+    // Each channel's byte of each pixel moved to the low byte of its lane, the others zeroed.
+    const auto channel = [](int at) {
+        const char z = -1;
+        return _mm256_setr_epi8(char(at), z, z, z, char(at + 4), z, z, z, char(at + 8), z, z, z, char(at + 12), z, z, z,
+                                char(at), z, z, z, char(at + 4), z, z, z, char(at + 8), z, z, z, char(at + 12), z, z, z);
+    };
     const __m256i pixel =
         _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index), _mm256_permutevar8x32_epi32(up, index), high);
-    r = _mm256_add_ps(r, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixel, 16), byte))));
-    g = _mm256_add_ps(g, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixel, 8), byte))));
-    b = _mm256_add_ps(b, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_and_si256(pixel, byte))));
+    r = _mm256_add_ps(r, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixel, channel(2)))));
+    g = _mm256_add_ps(g, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixel, channel(1)))));
+    b = _mm256_add_ps(b, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixel, channel(0)))));
 }
 }  // namespace
 
