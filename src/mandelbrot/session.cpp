@@ -21,8 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
+#include <memory>
 
 namespace {
 const QString kMessageTitle = QStringLiteral("Volutra's curve...");
@@ -47,17 +47,21 @@ namespace {
 // that a worker writes into a row fills one line whole and shares none with the next block.
 constexpr qsizetype kLine = 64;
 
-// Pixels whose rows start on cache lines, padded with zeros.
+// Pixels whose rows start on cache lines, padded with zeros: a view of an image a line wider,
+// from its first byte on a line. Its pixels come from where every image's do: pixels set
+// aside for alignment alone were not given back to the system as readily.
 QImage LineAlignedImage(QSize size, QImage::Format format)
 {
     const qsizetype stride = (qsizetype{size.width()} * 4 + kLine - 1) / kLine * kLine;
-    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(std::max(size.height(), 1));
-    void* pixels = std::aligned_alloc(kLine, bytes);
-    if (!pixels)
+    auto block = std::make_unique<QImage>(static_cast<int>((stride + kLine) / 4), size.height(), format);
+    if (block->isNull() || block->bytesPerLine() % kLine != 0)
         return {};
-    std::memset(pixels, 0, bytes);
-    return QImage(static_cast<uchar*>(pixels), size.width(), size.height(), stride, format,
-                  [](void* data) { std::free(data); }, pixels);
+    block->fill(0);
+    const auto address = reinterpret_cast<std::uintptr_t>(block->bits());
+    uchar* first = block->bits() + (kLine - address % kLine) % kLine;
+    const qsizetype bytesPerLine = block->bytesPerLine();
+    return QImage(first, size.width(), size.height(), bytesPerLine, format,
+                  [](void* image) { delete static_cast<QImage*>(image); }, block.release());
 }
 
 PixelRows RowsOf(QImage& image)
