@@ -677,7 +677,9 @@ bool MandelbrotSession::MandelbrotShown() const
 
 void MandelbrotSession::UpdateStatus()
 {
-    const bool shown = MandelbrotShown();
+    // A Draw's render tells of the picture it is drawing on the erased canvas: a Draw of the
+    // view shown leaves the bar as it was, instead of emptying it till the render ends.
+    const bool shown = MandelbrotShown() || (render_ && render_->cause == RenderCause::Draw);
     // Past the double range the magnification is written from the exact scale.
     const double magnification = Magnification(view_.view);
     const QString times = std::isfinite(magnification) && view_.view.viewScale != 0
@@ -713,7 +715,8 @@ void MandelbrotSession::UpdatePointStatus()
     const bool onGrid = pointer_ && pointer_->x() >= 0 && pointer_->x() <= gridWidth_ && pointer_->y() >= 0
                         && pointer_->y() <= gridHeight_;
     if (!onGrid || !MandelbrotShown()) {
-        panel_.statusPoint->clear();
+        // setText, unlike clear, leaves an empty label alone: no relayout of the bar, no repaint.
+        panel_.statusPoint->setText(QString());
         return;
     }
     if (Deep()) {

@@ -135,6 +135,7 @@ private slots:
     void statusShowsThePointUnderThePointer();
     void statusWarnsNearTheLimitOfDoubles();
     void statusIsEmptyWithoutAMandelbrotPicture();
+    void statusTellsOfTheViewADrawIsDrawing();
 
     void escapeStopsARenderAndKeepsItsView_data();
     void escapeStopsARenderAndKeepsItsView();
@@ -721,6 +722,23 @@ void TstExtras::statusIsEmptyWithoutAMandelbrotPicture()
     DrawCurve(kKoch, "2");
     QTest::mouseMove(Picture(), QPoint(7, 7));
     QCOMPARE(Status("statusPoint"), QString());
+}
+
+void TstExtras::statusTellsOfTheViewADrawIsDrawing()
+{
+    const QString first = QStringLiteral("Magnification: 1×");
+    DrawMandelbrot("20", "1");
+    Click(1, 320, 320);
+    QCOMPARE(Status("statusMagnification"), QStringLiteral("Magnification: 2×"));
+    // Pressed with no event handled after it, the Draw's render is still under way: the bar
+    // already tells of the view it draws on the erased canvas, not of the zoomed one, nor nothing.
+    driver_->form1.findChild<QPushButton*>(QStringLiteral("cmdDraw"))->click();
+    QVERIFY(driver_->Session().Busy());
+    QCOMPARE(Status("statusMagnification"), first);
+    QCOMPARE(Status("statusPrecision"), QStringLiteral("Drawn in double precision"));
+    QVERIFY(driver_->Settle());
+    QCOMPARE(Status("statusMagnification"), first);
+    QCOMPARE(Status("statusPrecision"), QStringLiteral("Drawn in double precision"));
 }
 
 // ---- Esc during a render
