@@ -319,8 +319,9 @@ TEST(Engine, RealAxisShortcutSettlesTheSegmentFromMinusTwoToAQuarter)
     };
     for (const Row& row : rows) {
         EXPECT_EQ(engine_detail::InRealAxisShortcut(row.cx, row.cy), row.settled) << row.name;
-        if (row.settled)
+        if (row.settled) {
             EXPECT_EQ(ReferenceAt({row.cx, row.cy}, kLimit), kLimit) << row.name;
+        }
     }
     EXPECT_LT(ReferenceAt({std::nextafter(-2.0, -3.0), 0.0}, kLimit), 100);
     EXPECT_LT(ReferenceAt({-2.01, 0.0}, kLimit), 100);
