@@ -301,9 +301,9 @@ public:
                 cycle = reference + centre;
                 return result;
             }
-            if (!(shrink < Convert<TB>(kMaxShrink)) || !(shrink + Twice(std::sqrt(fromBall * rest)) < one))
+            if (!(shrink < Convert<TB>(kMaxShrink)) || !(shrink + Twice(SqrtOf(fromBall * rest)) < one))
                 return result;  // this ball is too wide for any disc
-            TB factor = std::sqrt(fromBall / rest);
+            TB factor = SqrtOf(fromBall / rest);
             factor = std::clamp(factor, Convert<TB>(0.125), Convert<TB>(8.0));
             radius = radius * factor;
             centre = centre + Divide(disc.move, Sub(unit, disc.derivative));

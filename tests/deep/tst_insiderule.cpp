@@ -112,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(Views, InsideRule, testing::ValuesIn(kViews), [](const 
     return name;
 });
 
+// The plain loop on w -> w^2 + c in doubles: the count at which |w|^2 reaches 9, or the limit.
+std::int64_t PlainCount(std::complex<double> c, std::int64_t limit)
+{
+    std::complex<double> w = 0;
+    std::int64_t n = 0;
+    while (n < limit && std::norm(w) < 9) {
+        w = w * w + c;
+        ++n;
+    }
+    return n;
+}
+
 // The rule alone on the plain map w -> w^2 + c, with the reference at 0 throughout (every step is
 // then a pass near 0): just past the cusp and the seahorse valley the orbit crawls past a
 // parabolic point for thousands of steps with a derivative over a lap below 1, so a disc that
@@ -138,13 +150,7 @@ TEST(InsideRuleAlone, SettlesOnlyPointsWhoseOrbitHasAnAttractingCycle)
         {"inside the period-3 bulb", {-0.1225, 0.7448}, 0},
     };
     for (const Row& row : rows) {
-        std::complex<double> w = 0;
-        std::int64_t plain = 0;
-        while (plain < kLimit && std::norm(w) < 9) {
-            w = w * w + row.c;
-            ++plain;
-        }
-        ASSERT_EQ(plain, row.escapesAt ? row.escapesAt : kLimit) << row.name;
+        ASSERT_EQ(PlainCount(row.c, kLimit), row.escapesAt ? row.escapesAt : kLimit) << row.name;
 
         const Cx<double> c{row.c.real(), row.c.imag()}, zero{};
         ::InsideRule<double> rule(c, kLimit);
@@ -207,13 +213,7 @@ TEST(InsideRuleHint, SettlesOnANeighboursCycleOnlyPointsWithOneOfTheirOwn)
         {"from the period-2 bulb into the cardioid", {-1.0, 0.05}, {-0.1, 0.1}, 0, kLimit / 10},
     };
     for (const Row& row : rows) {
-        std::complex<double> w = 0;
-        std::int64_t plain = 0;
-        while (plain < kLimit && std::norm(w) < 9) {
-            w = w * w + row.c;
-            ++plain;
-        }
-        ASSERT_EQ(plain, row.escapesAt ? row.escapesAt : kLimit) << row.name;
+        ASSERT_EQ(PlainCount(row.c, kLimit), row.escapesAt ? row.escapesAt : kLimit) << row.name;
 
         CycleHint<double> hint;
         ASSERT_GE(SettledAtWithHint(row.neighbour, hint, kLimit), 0) << row.name << ": the neighbour is not settled";
