@@ -85,6 +85,8 @@ struct Options {
     bool draw = false;
     // --export K: the Kx export of the view, rendered in tiles and encoded as the program does.
     int exportDensity = 0;
+    // --resample: the window's picture of the Draw's canvas, averaged as the workers average it.
+    bool resample = false;
 };
 
 void PrintUsage()
@@ -94,6 +96,7 @@ void PrintUsage()
                "                     [--bits N] [--dump FILE]\n"
                "       volutra-bench --figure koch|hilbert [--order N] [--repeat K]\n"
                "       volutra-bench --draw [--count N] [--repeat K]\n"
+               "       volutra-bench --resample [--count N] [--repeat K]\n"
                "       volutra-bench --formula mandelbrot|julia|burning-ship|tricorn|multibrot3..multibrot8\n"
                "                     [--julia CX CY] [--engine reference|simd|fast] [--count N] [--view ...]\n"
                "       volutra-bench --png [--count N] [--view ...] [--threads N] [--repeat K]\n"
@@ -267,6 +270,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.followSeconds = *seconds;
         } else if (arg == "--pool" || arg == "--draw") {
             (arg == "--pool" ? options.pool : options.draw) = true;
+        } else if (arg == "--resample") {
+            options.resample = true;
         } else if (arg == "--threads") {
             char** v = value(1);
             const auto n = v ? ParseInteger(v[0]) : std::nullopt;
@@ -685,6 +690,39 @@ int RunExport(const Options& options)
     return 0;
 }
 
+// The window's picture of the canvas that a Draw at the count leaves, offscreen, made again and
+// again as the workers make it (rows not kept), on this thread alone.
+int RunResample(const Options& options, int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    InitToolkit();
+    Form1 form;
+    form.show();
+    QCoreApplication::processEvents();
+    form.Mandelbrot().Draw(QString::number(options.count));
+    while (!form.Idle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    auto* picture = form.findChild<PictureBox*>(QStringLiteral("Picture1"));
+    const QImage canvas = picture->Canvas().Image();
+    QImage screen(picture->ScreenSize(), QImage::Format_RGB32);
+    AreaAverager averager;
+    averager.KeepRows(false);
+    const BasicPixelRows<const std::uint32_t> source{reinterpret_cast<const std::uint32_t*>(canvas.constBits()),
+                                                     canvas.width(), canvas.height(), canvas.bytesPerLine() / 4};
+    const PixelRows target{reinterpret_cast<std::uint32_t*>(screen.bits()), screen.width(), screen.height(),
+                           screen.bytesPerLine() / 4};
+    for (int run = 0; run < options.repeat; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        averager.Resample(source, target);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("resample count=%" PRId32 " from=%dx%d to=%dx%d ms=%.3f checksum=%016" PRIx64 "\n", options.count,
+                    canvas.width(), canvas.height(), screen.width(), screen.height(), ms, ImageChecksum(screen));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // The Draw command of the program's main window at the count, offscreen: from the press of
 // Draw to the finished picture painted in the window. engine_ms is the engine alone on the
 // same threads just before, render_ms the workers' part of the Draw (engine and colours).
@@ -762,6 +800,8 @@ int main(int argc, char** argv)
     try {
         if (options.draw)
             return RunDraw(options, argc, argv);
+        if (options.resample)
+            return RunResample(options, argc, argv);
         return Run(options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "volutra-bench: %s\n", e.what());
