@@ -49,22 +49,26 @@ int AverageAcrossAvx2(const AcrossTaps& taps, int tx0, int tx1, const float* red
 }
 
 namespace {
+// Each channel's byte of each pixel moved to the low byte of its lane, the others zeroed, as a float.
+inline __m256 Channel(__m256i pixel, int at)
+{
+    const char z = -1;
+    const __m256i bytes = _mm256_setr_epi8(char(at), z, z, z, char(at + 4), z, z, z, char(at + 8), z, z, z,
+                                           char(at + 12), z, z, z, char(at), z, z, z, char(at + 4), z, z, z,
+                                           char(at + 8), z, z, z, char(at + 12), z, z, z);
+    return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixel, bytes));
+}
+
 // Adds one tap's weights times the channels of eight pixels picked among sixteen (index: the
 // low three bits pick within low or up; high: the lanes taken from up) to the eight sums.
 inline void AddPicked(__m256i low, __m256i up, __m256i index, __m256i high, __m256 w, __m256& r, __m256& g,
                       __m256& b)
 {
-    // Each channel's byte of each pixel moved to the low byte of its lane, the others zeroed.
-    const auto channel = [](int at) {
-        const char z = -1;
-        return _mm256_setr_epi8(char(at), z, z, z, char(at + 4), z, z, z, char(at + 8), z, z, z, char(at + 12), z, z, z,
-                                char(at), z, z, z, char(at + 4), z, z, z, char(at + 8), z, z, z, char(at + 12), z, z, z);
-    };
     const __m256i pixel =
         _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, index), _mm256_permutevar8x32_epi32(up, index), high);
-    r = _mm256_add_ps(r, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixel, channel(2)))));
-    g = _mm256_add_ps(g, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixel, channel(1)))));
-    b = _mm256_add_ps(b, _mm256_mul_ps(w, _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixel, channel(0)))));
+    r = _mm256_add_ps(r, _mm256_mul_ps(w, Channel(pixel, 2)));
+    g = _mm256_add_ps(g, _mm256_mul_ps(w, Channel(pixel, 1)));
+    b = _mm256_add_ps(b, _mm256_mul_ps(w, Channel(pixel, 0)));
 }
 }  // namespace
 
@@ -109,6 +113,24 @@ int AveragePicked(const AcrossTaps& taps, const AcrossPicks& picks, int tx0, int
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + pick[0]));
         const __m256i up = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + pick[0] + 8));
         __m256 r = _mm256_setzero_ps(), g = _mm256_setzero_ps(), b = _mm256_setzero_ps();
+        // Pictures are mostly runs of one colour: where every pixel the taps read is the same,
+        // each tap picks that pixel, and its channels are made once for all of them.
+        const std::uint32_t footprint = picks.footprints[static_cast<std::size_t>(group)];
+        const __m256i first = _mm256_set1_epi32(static_cast<int>(row[pick[0] + __builtin_ctz(footprint)]));
+        const auto same = static_cast<std::uint32_t>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, first))) |
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(up, first))) << 8);
+        if ((same & footprint) == footprint) {
+            const __m256 red = Channel(first, 2), green = Channel(first, 1), blue = Channel(first, 0);
+            for (int k = 0; k < Taps; ++k) {
+                const __m256 w = _mm256_loadu_ps(taps.byTap + static_cast<std::ptrdiff_t>(k) * taps.targetSize + x);
+                r = _mm256_add_ps(r, _mm256_mul_ps(w, red));
+                g = _mm256_add_ps(g, _mm256_mul_ps(w, green));
+                b = _mm256_add_ps(b, _mm256_mul_ps(w, blue));
+            }
+            StoreSums(taps, x, r, g, b, out);
+            continue;
+        }
         for (int k = 0; k < Taps; ++k) {
             const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 8 + 16 * k));
             const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 16 + 16 * k));
@@ -136,6 +158,10 @@ AcrossPicks MakeAcrossPicks(const AcrossTaps& taps, int width)
         picks.table.resize(at + static_cast<std::size_t>(PickInts(taps.taps)), 0);
         std::int32_t* pick = picks.table.data() + at;
         pick[0] = base;
+        // The pixels among the 16 that some tap of the group reads.
+        const int from = taps.first[x] - base;
+        const int to = taps.first[x + 7] + taps.taps - base;
+        picks.footprints.push_back(((1u << to) - 1) & ~((1u << from) - 1));
         for (int k = 0; k < taps.taps; ++k)
             for (int i = 0; i < 8; ++i) {
                 const int index = taps.first[x + i] - base + k;

@@ -30,6 +30,7 @@ struct AcrossPicks {
     int taps = 0;
     int groups = 0;
     std::vector<std::int32_t> table;  // kPickInts(taps) a group
+    std::vector<std::uint32_t> footprints;  // a group's source pixels among the 16, as bits
 };
 AcrossPicks MakeAcrossPicks(const AcrossTaps& taps, int width);
 // The same as AverageAcrossPixelsAvx2 from the picks, for taps of 2 to 4 pixels, from a tx0 that

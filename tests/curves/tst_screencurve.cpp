@@ -161,28 +161,56 @@ TEST(AreaAverage, RemadeInPartsEqualsTheWholeResampled)
     }
 }
 
+// Runs of one colour, 1 to 24 pixels long, rows often repeating the one above: as a picture
+// in bands is, with the edges of its runs at every place under the taps.
+void FillWithRuns(Picture& picture, std::mt19937& random)
+{
+    for (int y = 0; y < picture.height; ++y) {
+        if (y > 0 && random() % 2 == 0) {
+            std::copy_n(&picture.At(0, y - 1), picture.width, &picture.At(0, y));
+            continue;
+        }
+        for (int x = 0; x < picture.width;) {
+            const std::uint32_t colour = 0xFF000000u | (random() & 0xFFFFFFu);
+            for (int end = std::min<int>(x + 1 + int(random() % 24), picture.width); x < end; ++x)
+                picture.At(x, y) = colour;
+        }
+    }
+}
+
 // The vector passes (where the processor has them), with the rows shared out over threads,
 // give the plain loops' pixels on one thread to the bit: at the sizes the window shows the
 // canvas at and at sizes whose taps the vector pass cannot reach, which it leaves to the plain
-// loop, whole and remade in parts.
+// loop, whole and remade in parts; from noise and from runs of one colour.
 TEST(AreaAverage, VectorPassGivesThePlainPixels)
 {
     struct Case {
         std::string name;
         int sourceWidth, sourceHeight, targetWidth, targetHeight;
+        bool runs;
     };
     const std::vector<Case> cases = {
-        {"the window at 96 dpi", 641, 695, 501, 543}, {"twice the density", 641, 695, 1282, 1390},
-        {"one and a half", 641, 695, 962, 1043},     {"the canvas itself", 641, 695, 641, 695},
-        {"a third", 641, 695, 214, 232},             {"odd widths under eight", 13, 7, 5, 3},
-        {"a single pixel", 1, 1, 9, 9},
+        {"the window at 96 dpi", 641, 695, 501, 543, false},
+        {"the window at 96 dpi, runs", 641, 695, 501, 543, true},
+        {"the window at 96 dpi, taller", 641, 695, 509, 565, true},
+        {"twice the density", 641, 695, 1282, 1390, false},
+        {"one and a half", 641, 695, 962, 1043, false},
+        {"the canvas itself", 641, 695, 641, 695, false},
+        {"the canvas itself, runs", 641, 695, 641, 695, true},
+        {"a third", 641, 695, 214, 232, false},
+        {"a third, runs", 641, 695, 214, 232, true},
+        {"odd widths under eight", 13, 7, 5, 3, false},
+        {"a single pixel", 1, 1, 9, 9, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::mt19937 random(11);
         Picture source(c.sourceWidth, c.sourceHeight);
-        for (auto& p : source.pixels)
-            p = 0xFF000000u | (random() & 0xFFFFFFu);
+        if (c.runs)
+            FillWithRuns(source, random);
+        else
+            for (auto& p : source.pixels)
+                p = 0xFF000000u | (random() & 0xFFFFFFu);
         AreaAverager vector(true), plain(false);
         // The vector averager shares its rows out over three threads.
         vector.SetSpread(
