@@ -690,16 +690,10 @@ int RunExport(const Options& options)
     return 0;
 }
 
-// The window's picture of the canvas that a Draw at the count leaves, offscreen, made again and
+// The window's picture of the canvas that the form's Draw at the count leaves, made again and
 // again as the workers make it (rows not kept), on this thread alone.
-int RunResample(const Options& options, int argc, char** argv)
+int RunResample(const Options& options, Form1& form)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    InitToolkit();
-    Form1 form;
-    form.show();
-    QCoreApplication::processEvents();
     form.Mandelbrot().Draw(QString::number(options.count));
     while (!form.Idle())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -725,7 +719,8 @@ int RunResample(const Options& options, int argc, char** argv)
 
 // The Draw command of the program's main window at the count, offscreen: from the press of
 // Draw to the finished picture painted in the window. engine_ms is the engine alone on the
-// same threads just before, render_ms the workers' part of the Draw (engine and colours).
+// same threads just before, render_ms the workers' part of the Draw (engine and colours). With
+// --resample, the averaging of the canvas a Draw leaves instead.
 int RunDraw(const Options& options, int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -734,6 +729,8 @@ int RunDraw(const Options& options, int argc, char** argv)
     Form1 form;
     form.show();
     QCoreApplication::processEvents();
+    if (options.resample)
+        return RunResample(options, form);
     auto* combo = form.findChild<QComboBox*>(QStringLiteral("Combo1"));
     const int mandelbrot = combo->findText(QStringLiteral("Множество Мандельброта"));
     combo->setCurrentIndex(mandelbrot);
@@ -798,10 +795,8 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        if (options.draw)
+        if (options.draw || options.resample)
             return RunDraw(options, argc, argv);
-        if (options.resample)
-            return RunResample(options, argc, argv);
         return Run(options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "volutra-bench: %s\n", e.what());
