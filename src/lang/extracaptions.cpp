@@ -139,6 +139,7 @@ constexpr TextRow kTexts[] = {
      "Сначала нарисуйте множество Мандельброта: сохранять пока нечего."},
     {ExtraText::LocationBeyondDoubles, "the view lies beyond the range of double numbers",
      "вид лежит за пределами чисел double"},
+    {ExtraText::LocationTooDeep, "the view is deeper than the scale %1", "вид глубже масштаба %1"},
     {ExtraText::LocationCountTooLarge, "the count is above %1", "число цветов больше %1"},
     {ExtraText::FaultLine, "line %1: %2", "строка %1: %2"},
     {ExtraText::FaultTooLarge, "the file is too large", "файл слишком велик"},

@@ -100,6 +100,7 @@ enum class ExtraText {
     LocationNotInPng,
     LocationNothingToSave,
     LocationBeyondDoubles,
+    LocationTooDeep,      // %1: the deepest scale
     LocationCountTooLarge,  // %1: the largest count
     FaultLine,            // %1: the line, %2: what is wrong there
     FaultTooLarge,

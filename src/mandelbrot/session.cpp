@@ -258,8 +258,9 @@ std::optional<QString> MandelbrotSession::GoTo(const Location& location)
     // Deep locations keep every digit; the others are the doubles they always were.
     std::optional<DeepView> deep =
         ParseDeepView(location.scale, NegatedDecimal(location.centreRe), NegatedDecimal(location.centreIm));
-    if (deep && (DoubleEnginesSuffice(*deep) || BeyondDoubleRange(*deep, kGrid, kGrid) ||
-                 BeyondDeepestScale(deep->viewScale)))
+    if (deep && BeyondDeepestScale(deep->viewScale))
+        return Text(ExtraText::LocationTooDeep).arg(QString::fromLatin1(kDeepestScale.data(), kDeepestScale.size()));
+    if (deep && (DoubleEnginesSuffice(*deep) || BeyondDoubleRange(*deep, kGrid, kGrid)))
         deep.reset();
     const std::optional<MandelbrotView> view = DoubleView(location);
     if (!view && !deep)

@@ -169,6 +169,17 @@ private slots:
         QVERIFY2(driver_->messages[0].text.contains("line 4"), qPrintable(driver_->messages[0].text));
         QCOMPARE(PixelChecksum(driver_->Picture()), before);
 
+        // Past the deepest scale: that is the reason, not the range of doubles.
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("volutra-location 1\nscale 1e-20000\ncentre -0.5 0.2\ncount 200\n");
+        file.close();
+        Drop(bad);
+        QVERIFY(driver_->Settle());
+        QCOMPARE(driver_->messages.size(), std::size_t{2});
+        QVERIFY2(driver_->messages[1].text.contains("deeper than the scale 1e-10000"), qPrintable(driver_->messages[1].text));
+        QCOMPARE(PixelChecksum(driver_->Picture()), before);
+        driver_->messages.erase(driver_->messages.begin() + 1);
+
         driver_->Action("mnuRussian")->trigger();
         driver_->form1.OpenLocation(dir.filePath("missing.volutra"));
         QVERIFY(driver_->Settle());
