@@ -206,6 +206,9 @@ void ExploreCommands::EditGradient()
     editor.show();
     editor.raise();
     editor.activateWindow();
+    // Its captions may have grown (another language) since it was last laid out: once shown
+    // at the size they need, it is moved back onto the screen if it reaches past an edge.
+    QTimer::singleShot(0, &editor, [&editor] { KeepOnScreen(editor); });
 }
 
 void ExploreCommands::ApplyEditedGradient(const Gradient& gradient, double period, double offset)

@@ -13,12 +13,13 @@ import unittest
 
 import harness
 import test_volutra
-from harness import wait_for
+from harness import DesktopError, wait_for
 from test_volutra import CANVAS_BACKGROUND, MANDELBROT_DIALOG, close_to
 
 LSYSTEM_DIALOG = "L-system curves"
 JULIA_PANE = "Julia set"
 GRADIENT_EDITOR = "Gradient editor"
+GRADIENT_EDITOR_RU = "Редактор градиента"
 
 
 class ExplorationTest(test_volutra.ProgramTest):
@@ -230,6 +231,25 @@ class ExplorationTest(test_volutra.ProgramTest):
                                "the editor stays above the main window: %s" % stacking)
         self.click_in_window(GRADIENT_EDITOR, "push button", "Close")
         self.wait_window_gone(GRADIENT_EDITOR)
+
+        # Closed in English, it opens again in Russian, wider for the longer captions, and
+        # still wholly on the screen.
+        self.choose_menu("Opti0n", "Language", "Русский")
+        self.choose_menu("Файл", "Цвет", "Изменить градиент...")
+        _, geometry = self.wait_window(GRADIENT_EDITOR_RU)
+        screen_width = int(harness.SCREEN.split("x")[0])
+
+        def frame_right():
+            editor_id = self.desktop.x_windows(GRADIENT_EDITOR_RU)[0]
+            x, _, width, _ = self.desktop.x_frame(editor_id) if self.desktop.window_manager \
+                else self.desktop.x_geometry(editor_id)
+            return x + width
+
+        try:
+            wait_for(lambda: frame_right() <= screen_width, "the editor to fit on the screen")
+        except DesktopError:
+            self.fail("the editor reaches to x=%d on a screen %d wide" % (frame_right(), screen_width))
+        self.keep_screenshot("gradient-editor-russian")
 
     def readout_text(self, text, tree):
         return any(node.text == text for node in self.main_window(tree).find("text", showing=True))
