@@ -233,6 +233,19 @@ void ExplorationTools::ShowOrbit()
     if (!pointer_ || !session_.PictureShown() || pointer_->x() < 0 || pointer_->x() > session_.GridWidth() ||
         pointer_->y() < 0 || pointer_->y() > session_.GridHeight())
         return;
+    if (session_.Deep()) {
+        // Doubles round every point of such a view to one c, whose orbit is not the point's: the
+        // count is the render's, and no path is drawn.
+        overlay_->SetPath({});
+        const std::optional<std::int32_t> count = session_.ShownCountAt(*pointer_);
+        orbitStatus_->setText(!count ? ExtraTextIn(language_, ExtraText::OrbitDeepPending)
+                              : ExtraTextIn(language_, *count < session_.MaxIterations() ? ExtraText::OrbitDeepEscapes
+                                                                                       : ExtraText::OrbitDeepStays)
+                                    .arg(*count));
+        orbitStatus_->show();
+        orbitShown_ = true;
+        return;
+    }
     const MandelbrotView& view = session_.View().view;
     const PlanePoint c = PointAt(view, session_.GridWidth(), session_.GridHeight(), pointer_->x(), pointer_->y());
     const Orbit orbit = TraceOrbit(session_.ShownFormula(), c.cx, c.cy, session_.MaxIterations());

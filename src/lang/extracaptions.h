@@ -86,6 +86,9 @@ enum class ExtraText {
     OrbitEscapes,           // %1: the iteration
     OrbitPeriod,            // %1: iterations, %2: the period
     OrbitNoPeriod,          // %1: iterations
+    OrbitDeepEscapes,       // %1: the iteration
+    OrbitDeepStays,         // %1: iterations
+    OrbitDeepPending,
     LocationOpenTitle,
     LocationSaveTitle,
     LocationSaveFailed,   // %1: the file, %2: the reason

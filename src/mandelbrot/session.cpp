@@ -705,6 +705,17 @@ void MandelbrotSession::UpdateStatus()
     UpdatePointStatus();
 }
 
+std::optional<std::int32_t> MandelbrotSession::ShownCountAt(QPointF position) const
+{
+    if (!kept_ || Busy())
+        return std::nullopt;
+    const long column = std::lround(position.x());
+    const long row = std::lround(position.y());
+    if (column < 0 || column >= kept_->Columns() || row < 0 || row >= kept_->Rows())
+        return std::nullopt;
+    return kept_->Column(static_cast<int>(column))[row];
+}
+
 void MandelbrotSession::PointerAt(std::optional<QPointF> position)
 {
     pointer_ = position;

@@ -127,6 +127,9 @@ public:
     // distinct in double precision.
     bool Deep() const { return shownFormula_.kind == FormulaKind::Mandelbrot && !DoubleEnginesSuffice(exact_.view); }
     std::int32_t MaxIterations() const { return maxIterations_; }
+    // The count of the grid point nearest to the canvas position, from the render of the
+    // picture shown; nothing while that picture is not drawn whole.
+    std::optional<std::int32_t> ShownCountAt(QPointF position) const;
     std::int32_t ColourCount() const { return colourCount_; }
     std::int16_t ZoomFactor() const { return zoomFactor_; }
     int GridWidth() const { return gridWidth_; }

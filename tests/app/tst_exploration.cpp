@@ -6,9 +6,12 @@
 #include "app/explorationtools.h"
 #include "colouring/pointcolour.h"
 #include "curves/lsystemdialog.h"
+#include "deep/deepview.h"
 #include "drawing/lsystem.h"
 #include "engine/formula.h"
 #include "engine/gridpoint.h"
+#include "engine/orbit.h"
+#include "formats/location.h"
 #include "mandelbrot/form3.h"
 #include "mandelbrot/juliapane.h"
 #include "toolkit/imagecanvas.h"
@@ -20,6 +23,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <mpfr.h>
 
 namespace {
 const QString kMandelbrot = QStringLiteral("Множество Мандельброта");
@@ -31,6 +35,30 @@ QString OtherSymbols(int n)
     for (int i = 0; i < n; ++i)
         text += QChar(0x400 + i);
     return text;
+}
+
+// The plain loop in MPFR at 300 bits: z <- z^2 + c from 0 while |z|^2 < 9, at most limit steps.
+int MpfrCount(mpfr_srcptr cx, mpfr_srcptr cy, int limit)
+{
+    mpfr_t x, y, xx, yy, xy;
+    for (mpfr_ptr v : {x, y, xx, yy, xy})
+        mpfr_init2(v, 300), mpfr_set_zero(v, 1);
+    int n = 0;
+    for (; n < limit; ++n) {
+        mpfr_sqr(xx, x, MPFR_RNDN);
+        mpfr_sqr(yy, y, MPFR_RNDN);
+        mpfr_add(xy, xx, yy, MPFR_RNDN);
+        if (mpfr_cmp_ui(xy, 9) >= 0)
+            break;
+        mpfr_mul(xy, x, y, MPFR_RNDN);
+        mpfr_sub(x, xx, yy, MPFR_RNDN);
+        mpfr_add(x, x, cx, MPFR_RNDN);
+        mpfr_mul_2ui(y, xy, 1, MPFR_RNDN);
+        mpfr_add(y, y, cy, MPFR_RNDN);
+    }
+    for (mpfr_ptr v : {x, y, xx, yy, xy})
+        mpfr_clear(v);
+    return n;
 }
 }
 
@@ -54,6 +82,7 @@ private slots:
     void onePaneRequestPerPointerMove();
     void shiftShowsTheOrbitInItsOwnWindow_data();
     void shiftShowsTheOrbitInItsOwnWindow();
+    void orbitOfADeepPointIsItsCountInThePicture();
 
 private:
     LSystemDialog& OpenEditor();
@@ -386,6 +415,44 @@ void TstExploration::shiftShowsTheOrbitInItsOwnWindow()
         QVERIFY2(orbit->text().startsWith(QStringLiteral("Orbit: ")), qPrintable(orbit->text()));
     QTest::keyRelease(target, Qt::Key_Shift);
     QVERIFY(!orbit->isVisibleTo(&driver_->form1));
+}
+
+// Past double precision every point of the view rounds to one c in doubles: Shift tells the
+// count of the point under the pointer as the picture has it, the count of its own c.
+void TstExploration::orbitOfADeepPointIsItsCountInThePicture()
+{
+    auto* picture = driver_->Find<PictureBox>(QStringLiteral("Picture1"));
+    DrawMandelbrot("50");
+    Location place;
+    place.scale = "1e-30";
+    place.centreRe = "-0.743643887037158";
+    place.centreIm = "0.131825904205312";
+    place.count = 6000;
+    QVERIFY(!driver_->form1.Mandelbrot().GoTo(place));
+    QVERIFY(driver_->Settle());
+    QVERIFY(driver_->Session().Deep());
+
+    const QPoint at(100, 100);
+    const QPointF canvas = picture->ToCanvasUnits(at);
+    const QPoint grid(qRound(canvas.x()), qRound(canvas.y()));
+    QMouseEvent move(QEvent::MouseMove, at, picture->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &move);
+    QTest::keyPress(picture, Qt::Key_Shift);
+    const auto* orbit = driver_->Find<QLabel>(QStringLiteral("statusOrbit"));
+
+    const MandelbrotSession& session = driver_->Session();
+    const DeepPoint c = DeepPointAt(session.ExactView().view, session.GridWidth(), session.GridHeight(), grid.x(),
+                                    grid.y());
+    const int expected = MpfrCount(c.cx.get(), c.cy.get(), 6000);
+    QVERIFY2(expected > 0 && expected < 6000, qPrintable(QString::number(expected)));
+    // The orbit of the rounded c would say otherwise.
+    const Orbit rounded = TraceOrbit(Formula{FormulaKind::Mandelbrot}, mpfr_get_d(c.cx.get(), MPFR_RNDN),
+                                     mpfr_get_d(c.cy.get(), MPFR_RNDN), 6000);
+    QVERIFY2(rounded.iterations != expected, qPrintable(QString::number(expected)));
+    QCOMPARE(orbit->text(), QStringLiteral("Orbit: escapes at iteration %1 (from the picture; no path past double "
+                                           "precision)").arg(expected));
+    QTest::keyRelease(picture, Qt::Key_Shift);
 }
 
 QTEST_MAIN(TstExploration)
