@@ -185,6 +185,8 @@ void ExplorationTools::DrawFormula(int index)
     formulaActions_[static_cast<std::size_t>(index)]->setChecked(true);
     session_.SetFormula(formula);
     session_.Draw(window_.MandelbrotDialog().CountColorsText());
+    if (session_.Rendering())
+        window_.ShowMandelbrotFigure();
 }
 
 bool ExplorationTools::eventFilter(QObject* watched, QEvent* event)

@@ -228,6 +228,14 @@ void Form1::Combo1Click()
         select(false, false, true, ui_->lblAdvice6);
 }
 
+void Form1::ShowMandelbrotFigure()
+{
+    if (ui_->Combo1->currentText() == kMandelbrot)
+        return;
+    ui_->Combo1->setCurrentIndex(ui_->Combo1->findText(kMandelbrot));
+    Combo1Click();
+}
+
 void Form1::cmdDrawClick()
 {
     const QString text = ui_->Combo1->currentText();
@@ -312,6 +320,9 @@ void Form1::RenderingChanged(bool rendering)
 
 void Form1::RenderEnded(RenderCause cause)
 {
+    // A location opened shows the Mandelbrot set whatever the list said.
+    if (cause == RenderCause::Location)
+        ShowMandelbrotFigure();
     // Every advice label but the zoom hint goes, and after a Draw the hint too.
     HideAdvice();
     if (cause != RenderCause::Draw)

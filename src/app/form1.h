@@ -61,6 +61,9 @@ public:
     ExplorationTools& Tools() { return *tools_; }
 
     void HideAdvice();
+    // The figure list on the Mandelbrot set, as when it is picked there, for a Mandelbrot
+    // picture drawn by another command than Draw.
+    void ShowMandelbrotFigure();
     // Opens a location file or a PNG that carries a location, as File > Open location does.
     void OpenLocation(const QString& path);
 

@@ -114,11 +114,17 @@ private slots:
         QVERIFY(driver_->Action("mnuGradientIce")->isChecked());
         QVERIFY(driver_->Action("mnuSmoothColour")->isChecked());
 
-        QVERIFY(driver_->DrawMandelbrot("100"));
+        // Dropped over a Koch curve, the list follows the picture to the Mandelbrot set.
+        QVERIFY(driver_->PickFigure(QStringLiteral("Кривая Коха")));
+        Form1Driver::OrderBox(&driver_->form1.KochDialog())->setText("3");
+        QVERIFY(driver_->Draw());
         Drop(png);
         QVERIFY(driver_->Settle());
         QCOMPARE(PixelChecksum(driver_->Picture()), checksum);
         QCOMPARE(PixelChecksum(QImage(png)), checksum);
+        QCOMPARE(driver_->Combo()->currentText(), QStringLiteral("Множество Мандельброта"));
+        QVERIFY(driver_->Action("mnuMandelbrotOptions")->isEnabled());
+        QVERIFY(!driver_->Action("mnuKohOption")->isEnabled());
         QVERIFY(driver_->messages.empty());
     }
 
