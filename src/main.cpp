@@ -4,6 +4,7 @@
 #include "toolkit/startup.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -22,7 +23,8 @@ int main(int argc, char* argv[])
     InitToolkit();
     Form1 form1;
     form1.show();
+    // Once the event loop runs: the window is up before a message about the file.
     if (!location.isEmpty())
-        form1.OpenLocation(location);
+        QTimer::singleShot(0, &form1, [&form1, location] { form1.OpenLocation(location); });
     return application.exec();
 }

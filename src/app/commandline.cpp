@@ -1,6 +1,5 @@
 #include "app/commandline.h"
 
-#include "locationio/locationfile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -69,11 +68,7 @@ std::optional<int> RefuseOtherArguments(const QStringList& arguments, QString* l
     } else if (positional.size() > allowed) {
         error = QStringLiteral("Unexpected argument '%1'.").arg(positional.at(allowed));
     } else if (!positional.isEmpty()) {
-        auto read = ReadLocationFile(positional.constFirst());
-        if (const auto* fault = std::get_if<LocationFileFault>(&read))
-            error = DescribeLocationFileFault(positional.constFirst(), *fault) + '.';
-        else
-            *location = positional.constFirst();
+        *location = positional.constFirst();
     }
     if (error.isEmpty())
         return std::nullopt;

@@ -12,6 +12,7 @@
 std::optional<int> AnswerCommandLine(int argc, char* argv[]);
 
 // Refuses, on standard error, anything left after QApplication took out Qt's options but
-// one location (a location file or a PNG that carries one), which goes to location; a
-// location that cannot be read is refused too, with the reason.
+// one location (a location file or a PNG that carries one), which goes to location. The
+// file is read by the window, which says what is wrong with one it cannot use, as it does
+// for a file dropped on it.
 std::optional<int> RefuseOtherArguments(const QStringList& arguments, QString* location = nullptr);

@@ -49,7 +49,8 @@ def main():
     wanted = sys.argv[1]
     desktop = pyatspi.Registry.getDesktop(0)
     out = []
-    for index in range(desktop.childCount):
+    # The newest first: a program started again on the same desktop comes after the one it replaced.
+    for index in reversed(range(desktop.childCount)):
         app = desktop.getChildAtIndex(index)
         if app is not None and app.name == wanted:
             walk(app, 0, out)

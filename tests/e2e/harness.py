@@ -422,15 +422,23 @@ class Desktop:
 
         wait_for(bus_address, "the accessibility bus", timeout=START_TIMEOUT, interval=0.2)
 
-    def _start_program(self):
-        self.process = self._spawn([self.program])
+    def restart_program(self, arguments=()):
+        """Ends the program and starts it again on the same desktop with these arguments."""
+        if self.program_running():
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        self._start_program(arguments)
+
+    def _start_program(self, arguments=()):
+        self.process = self._spawn([self.program, *arguments])
         self.wait_tree(lambda tree: self._main_window_ready(tree), "the main window %r" % MAIN_TITLE,
                        timeout=START_TIMEOUT)
 
     @staticmethod
     def _main_window_ready(tree):
-        window = tree.window(MAIN_TITLE)
-        return window is not None and any(node.showing for node in window.find("push button"))
+        # A message box at the start may carry the same title: the main window is the frame.
+        windows = [node for node in tree.windows() if node.name == MAIN_TITLE and node.role == "frame" and node.showing]
+        return any(node.showing for window in windows for node in window.find("push button"))
 
     def stop(self):
         """Ends the program, the buses and the X server, whatever state they are in."""

@@ -251,6 +251,32 @@ class ExplorationTest(test_volutra.ProgramTest):
             self.fail("the editor reaches to x=%d on a screen %d wide" % (frame_right(), screen_width))
         self.keep_screenshot("gradient-editor-russian")
 
+    def test_location_named_on_the_command_line(self):
+        # A file that is no location: the window opens and says why, as for a file dropped on it.
+        garbage = os.path.join(self.desktop.workdir, "garbage.volutra")
+        with open(garbage, "wb") as out:
+            out.write(b"\x00\xffnot a location\n")
+        self.desktop.restart_program([garbage])
+        box = self.desktop.wait_tree(lambda tree: next(
+            (node for node in tree.windows() if node.role in ("alert", "dialog") and node.showing
+             and node.name == "Volutra's curves..."), None), "the message box about the file")
+        texts = " ".join(node.name or "" for node in box.descendants() if node.role == "label")
+        self.assertIn("garbage.volutra was not opened", texts)
+        self.desktop.key("Return")
+        self.wait_main_enabled()
+        canvas = self.canvas()
+        self.assertEqual(self.ink(canvas), 0, "the canvas stays empty")
+
+        # A good one is drawn at once.
+        place = os.path.join(self.desktop.workdir, "place.volutra")
+        with open(place, "w") as out:
+            out.write("volutra-location 1\nscale 0.01\ncentre -0.75 0.1\ncount 200\n")
+        self.desktop.restart_program([place])
+        canvas = self.canvas()
+        # The picture covers most of the canvas, in colours away from its background.
+        wait_for(lambda: self.ink(canvas) > canvas.width * canvas.height // 2, "the location drawn", timeout=60)
+        self.keep_screenshot("location-from-command-line")
+
     def readout_text(self, text, tree):
         return any(node.text == text for node in self.main_window(tree).find("text", showing=True))
 
