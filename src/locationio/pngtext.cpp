@@ -92,7 +92,8 @@ std::optional<QByteArray> ReadPngText(QIODevice& device, const QByteArray& keywo
             return std::nullopt;
         const quint32 length = BigEndian(header.constData());
         const QByteArray type = header.mid(4);
-        if (type == "IDAT" || type == "IEND" || length > 0x7FFFFFFFu)
+        // Text may follow the picture data too; nothing follows IEND.
+        if (type == "IEND" || length > 0x7FFFFFFFu)
             return std::nullopt;
         const bool text = type == "tEXt" || type == "zTXt" || type == "iTXt";
         if (!text || length > kMaxChunk) {
@@ -101,8 +102,14 @@ std::optional<QByteArray> ReadPngText(QIODevice& device, const QByteArray& keywo
             continue;
         }
         const QByteArray data = device.read(length);
-        if (data.size() != static_cast<qsizetype>(length) || device.read(4).size() != 4)
+        const QByteArray crc = device.read(4);
+        if (data.size() != static_cast<qsizetype>(length) || crc.size() != 4)
             return std::nullopt;
+        // A damaged chunk is passed over, as PNG readers pass over damaged ancillary chunks.
+        uLong expected = crc32(0L, reinterpret_cast<const Bytef*>(type.constData()), 4);
+        expected = crc32(expected, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size()));
+        if (BigEndian(crc.constData()) != expected)
+            continue;
         const qsizetype nul = data.indexOf('\0');
         if (nul < 0 || data.left(nul) != keyword)
             continue;
