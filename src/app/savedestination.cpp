@@ -7,11 +7,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
 
 #include <cmath>
 
 namespace {
 const QString kTitle = QStringLiteral("Volutra's curves...");
+constexpr int kWrittenMessageMs = 10000;
 
 QString Shown(const QString& path)
 {
@@ -102,8 +105,16 @@ std::optional<QString> WriteKeepingPicture(QWidget* parent, const QByteArray& by
 {
     for (;;) {
         const std::optional<QString> error = WriteFileAtomically(destination.path, bytes);
-        if (!error)
+        if (!error) {
+            // A long export ends with its progress window closing: the status bar says where it went.
+            if (auto* window = qobject_cast<QMainWindow*>(parent ? parent->window() : nullptr))
+                window->statusBar()->showMessage(ExtraTextIn(language, ExtraText::ExportWritten)
+                                                     .arg(Shown(destination.path))
+                                                     .arg(points.width())
+                                                     .arg(points.height()),
+                                                 kWrittenMessageMs);
             return destination.path;
+        }
         ShowMessage(parent, ExtraTextIn(language, ExtraText::ExportWriteFailed).arg(Shown(destination.path), *error),
                     MessageIcon::Error, kTitle);
         StartAt(request, destination.path);

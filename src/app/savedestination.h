@@ -42,6 +42,7 @@ std::function<PlaceCheck(const Destination&)> RoomCheck(QWidget* parent, std::in
 
 // Writes a computed picture's bytes. When the write fails it says why and asks for
 // another place, again until a write succeeds or the user agrees to throw the picture
-// (of that many points) away. The file written, or nothing.
+// (of that many points) away. The file written, or nothing; once written, the status bar
+// of parent's main window says so for a while.
 std::optional<QString> WriteKeepingPicture(QWidget* parent, const QByteArray& bytes, Destination destination,
                                            FileRequest request, Language language, QSize points);

@@ -66,6 +66,7 @@ constexpr TextRow kTexts[] = {
      "Ничего не рассчитано: рисунок занимает до %2 МБ, а в %1 свободно %3 МБ. Выберите другое место."},
     {ExtraText::ExportWriteFailed, "The picture was not saved to %1: %2. It is kept: choose another place for it.",
      "Рисунок не сохранён в %1: %2. Он не потерян: выберите для него другое место."},
+    {ExtraText::ExportWritten, "Saved %1 (%2 × %3)", "Сохранено: %1 (%2 × %3)"},
     {ExtraText::ExportDiscard, "Throw away the computed picture of %1 × %2 points?",
      "Выбросить рассчитанный рисунок %1 × %2 точек?"},
     {ExtraText::RenderFailed, "The picture could not be finished: %1", "Рисунок не закончен: %1"},

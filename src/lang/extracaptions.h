@@ -37,6 +37,7 @@ enum class ExtraText {
     ExportNoRoom,         // %1: the folder, %2: megabytes needed, %3: megabytes free
     ExportWriteFailed,    // %1: the file, %2: the reason
     ExportDiscard,        // %1 x %2 points
+    ExportWritten,        // %1: the file, %2 x %3 pixels
     RenderFailed,         // %1: the reason
     ExportNoRoomKept,     // %1: the folder, %2: megabytes needed, %3: megabytes free
     // L-system curves

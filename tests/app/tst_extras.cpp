@@ -439,6 +439,8 @@ void TstExtras::doubleDensityExportEqualsTheEngineAtTheDoubledGrid()
     QCOMPARE(files_->requests[0].filters, QStringList{kPngFilter});
     const QImage exported(directory_->filePath("dense.png"));
     QCOMPARE(exported.size(), QSize(1281, 1281));
+    QCOMPARE(driver_->form1.statusBar()->currentMessage(),
+             "Saved " + QDir::toNativeSeparators(directory_->filePath("dense.png")) + " (1281 × 1281)");
 
     // The engine at the doubled grid: 1280 x 1280 over the same region, half the scale.
     const MandelbrotSession& session = driver_->Session();

@@ -13,6 +13,7 @@
 #include "toolkit/startup.h"
 
 #include <QComboBox>
+#include <QStatusBar>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -216,6 +217,8 @@ void TstLargeExports::pictureEqualsVolutraRendersOfTheSameLocation()
     QCOMPARE(files_->requests[0].suggestedName, QStringLiteral("mandelbrot-120x77.png"));
     const QImage exported(Path("wide.png"));
     QCOMPARE(exported.size(), QSize(120, 77));
+    QCOMPARE(driver_->form1.statusBar()->currentMessage(),
+             "Saved " + QDir::toNativeSeparators(Path("wide.png")) + " (120 × 77)");
     // It carries the location it shows.
     const auto carried = ReadLocationFile(Path("wide.png"));
     QVERIFY(std::holds_alternative<Location>(carried));
