@@ -244,6 +244,7 @@ void ExplorationTools::ShowOrbit()
                               : ExtraTextIn(language_, *count < session_.MaxIterations() ? ExtraText::OrbitDeepEscapes
                                                                                        : ExtraText::OrbitDeepStays)
                                     .arg(*count));
+        orbitStatus_->setToolTip(ExtraTextIn(language_, ExtraText::OrbitDeepTip));
         orbitStatus_->show();
         orbitShown_ = true;
         return;
@@ -253,6 +254,7 @@ void ExplorationTools::ShowOrbit()
     const Orbit orbit = TraceOrbit(session_.ShownFormula(), c.cx, c.cy, session_.MaxIterations());
     overlay_->SetPath(OrbitOnGrid(orbit, view, session_.GridWidth(), session_.GridHeight()));
     orbitStatus_->setText(OrbitStatusText(language_, orbit));
+    orbitStatus_->setToolTip(QString());
     orbitStatus_->show();
     orbitShown_ = true;
 }

@@ -90,6 +90,7 @@ enum class ExtraText {
     OrbitDeepEscapes,       // %1: the iteration
     OrbitDeepStays,         // %1: iterations
     OrbitDeepPending,
+    OrbitDeepTip,
     LocationOpenTitle,
     LocationSaveTitle,
     LocationSaveFailed,   // %1: the file, %2: the reason

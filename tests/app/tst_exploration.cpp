@@ -450,8 +450,7 @@ void TstExploration::orbitOfADeepPointIsItsCountInThePicture()
     const Orbit rounded = TraceOrbit(Formula{FormulaKind::Mandelbrot}, mpfr_get_d(c.cx.get(), MPFR_RNDN),
                                      mpfr_get_d(c.cy.get(), MPFR_RNDN), 6000);
     QVERIFY2(rounded.iterations != expected, qPrintable(QString::number(expected)));
-    QCOMPARE(orbit->text(), QStringLiteral("Orbit: escapes at iteration %1 (from the picture; no path past double "
-                                           "precision)").arg(expected));
+    QCOMPARE(orbit->text(), QStringLiteral("Orbit: escapes at iteration %1 (the picture's count)").arg(expected));
     QTest::keyRelease(picture, Qt::Key_Shift);
 }
 
