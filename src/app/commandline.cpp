@@ -1,6 +1,5 @@
 #include "app/commandline.h"
 
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>

@@ -213,6 +213,8 @@ bool ExplorationTools::eventFilter(QObject* watched, QEvent* event)
 
 void ExplorationTools::PointerMoved(QPointF position)
 {
+    // A message such as an export's hides the readouts of the point: the pointer brings them back.
+    window_.statusBar()->clearMessage();
     pointer_ = position;
     const bool onGrid = position.x() >= 0 && position.x() <= session_.GridWidth() && position.y() >= 0 &&
                         position.y() <= session_.GridHeight();
@@ -235,15 +237,17 @@ void ExplorationTools::ShowOrbit()
     if (!pointer_ || !session_.PictureShown() || pointer_->x() < 0 || pointer_->x() > session_.GridWidth() ||
         pointer_->y() < 0 || pointer_->y() > session_.GridHeight())
         return;
+    window_.statusBar()->clearMessage();
     if (session_.Deep()) {
-        // Doubles round every point of such a view to one c, whose orbit is not the point's: the
-        // count is the render's, and no path is drawn.
+        // The orbit in doubles is not the point's own there: the count is the render's, and no
+        // path is drawn.
         overlay_->SetPath({});
         const std::optional<std::int32_t> count = session_.ShownCountAt(*pointer_);
-        orbitStatus_->setText(!count ? ExtraTextIn(language_, ExtraText::OrbitDeepPending)
-                              : ExtraTextIn(language_, *count < session_.MaxIterations() ? ExtraText::OrbitDeepEscapes
-                                                                                       : ExtraText::OrbitDeepStays)
-                                    .arg(*count));
+        const ExtraText text = count ? (*count < session_.MaxIterations() ? ExtraText::OrbitDeepEscapes
+                                                                          : ExtraText::OrbitDeepStays)
+                               : session_.Rendering() ? ExtraText::OrbitDeepPending
+                                                      : ExtraText::OrbitDeepUnfinished;
+        orbitStatus_->setText(count ? ExtraTextIn(language_, text).arg(*count) : ExtraTextIn(language_, text));
         orbitStatus_->setToolTip(ExtraTextIn(language_, ExtraText::OrbitDeepTip));
         orbitStatus_->show();
         orbitShown_ = true;

@@ -98,6 +98,8 @@ void Form1::ConnectCommands()
 
     connect(session_.get(), &MandelbrotSession::RenderingChanged, this, &Form1::RenderingChanged);
     connect(session_.get(), &MandelbrotSession::RenderEnded, this, &Form1::RenderEnded);
+    // A location shows the Mandelbrot set whatever the list said.
+    connect(session_.get(), &MandelbrotSession::LocationTaken, this, &Form1::ShowMandelbrotFigure);
     connect(session_.get(), &MandelbrotSession::HistoryChanged, this, &Form1::UpdateViewCommands);
     connect(session_.get(), &MandelbrotSession::ExportReady, this, &Form1::WriteExport);
     connect(session_.get(), &MandelbrotSession::ExportEnded, inputPolicy_, &InputPolicy::Release);
@@ -320,9 +322,6 @@ void Form1::RenderingChanged(bool rendering)
 
 void Form1::RenderEnded(RenderCause cause)
 {
-    // A location opened shows the Mandelbrot set whatever the list said.
-    if (cause == RenderCause::Location)
-        ShowMandelbrotFigure();
     // Every advice label but the zoom hint goes, and after a Draw the hint too.
     HideAdvice();
     if (cause != RenderCause::Draw)

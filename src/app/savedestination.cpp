@@ -108,11 +108,10 @@ std::optional<QString> WriteKeepingPicture(QWidget* parent, const QByteArray& by
         if (!error) {
             // A long export ends with its progress window closing: the status bar says where it went.
             if (auto* window = qobject_cast<QMainWindow*>(parent ? parent->window() : nullptr))
-                window->statusBar()->showMessage(ExtraTextIn(language, ExtraText::ExportWritten)
-                                                     .arg(Shown(destination.path))
-                                                     .arg(points.width())
-                                                     .arg(points.height()),
-                                                 kWrittenMessageMs);
+                window->statusBar()->showMessage(
+                    ExtraTextIn(language, ExtraText::ExportWritten)
+                        .arg(Shown(destination.path), QString::number(points.width()), QString::number(points.height())),
+                    kWrittenMessageMs);
             return destination.path;
         }
         ShowMessage(parent, ExtraTextIn(language, ExtraText::ExportWriteFailed).arg(Shown(destination.path), *error),

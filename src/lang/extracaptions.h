@@ -90,6 +90,7 @@ enum class ExtraText {
     OrbitDeepEscapes,       // %1: the iteration
     OrbitDeepStays,         // %1: iterations
     OrbitDeepPending,
+    OrbitDeepUnfinished,
     OrbitDeepTip,
     LocationOpenTitle,
     LocationSaveTitle,

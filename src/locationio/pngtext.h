@@ -1,8 +1,9 @@
 #pragma once
 
 // The text chunks of a PNG file (tEXt, zTXt and iTXt), before or after its picture data, read
-// without decoding the picture; a chunk whose CRC does not match its bytes is passed over. QImageReader::text() gives them with their line ends folded into
-// blanks, which a location cannot lose.
+// without decoding the picture; a chunk whose CRC does not match its bytes is passed over.
+// QImageReader::text() gives them with their line ends folded into blanks, which a location
+// cannot lose.
 
 #include <QByteArray>
 #include <QString>

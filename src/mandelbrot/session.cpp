@@ -291,6 +291,7 @@ std::optional<QString> MandelbrotSession::GoTo(const Location& location)
         SetView(ZoomState{*view, location.zoomTotal});
     zoomBase_ = kDrawZoomBase;
     Render(RenderCause::Location);
+    emit LocationTaken();
     return std::nullopt;
 }
 

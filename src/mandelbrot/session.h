@@ -142,6 +142,8 @@ public:
     RenderService& Service() { return service_; }
 
 signals:
+    // GoTo took a location: its render has begun.
+    void LocationTaken();
     // A render begins (true) or has ended (false), before its readouts are written.
     void RenderingChanged(bool rendering);
     // A render and everything after it are done: the readouts, the history, the status bar.

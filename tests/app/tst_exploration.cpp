@@ -2,6 +2,7 @@
 // Formula submenu and the Julia set of the last clicked point, driven through the main window.
 
 #include "form1driver.h"
+#include "../deep/plainmpfrcount.h"
 
 #include "app/explorationtools.h"
 #include "colouring/pointcolour.h"
@@ -23,7 +24,6 @@
 #include <QtTest>
 
 #include <memory>
-#include <mpfr.h>
 
 namespace {
 const QString kMandelbrot = QStringLiteral("Множество Мандельброта");
@@ -35,30 +35,6 @@ QString OtherSymbols(int n)
     for (int i = 0; i < n; ++i)
         text += QChar(0x400 + i);
     return text;
-}
-
-// The plain loop in MPFR at 300 bits: z <- z^2 + c from 0 while |z|^2 < 9, at most limit steps.
-int MpfrCount(mpfr_srcptr cx, mpfr_srcptr cy, int limit)
-{
-    mpfr_t x, y, xx, yy, xy;
-    for (mpfr_ptr v : {x, y, xx, yy, xy})
-        mpfr_init2(v, 300), mpfr_set_zero(v, 1);
-    int n = 0;
-    for (; n < limit; ++n) {
-        mpfr_sqr(xx, x, MPFR_RNDN);
-        mpfr_sqr(yy, y, MPFR_RNDN);
-        mpfr_add(xy, xx, yy, MPFR_RNDN);
-        if (mpfr_cmp_ui(xy, 9) >= 0)
-            break;
-        mpfr_mul(xy, x, y, MPFR_RNDN);
-        mpfr_sub(x, xx, yy, MPFR_RNDN);
-        mpfr_add(x, x, cx, MPFR_RNDN);
-        mpfr_mul_2ui(y, xy, 1, MPFR_RNDN);
-        mpfr_add(y, y, cy, MPFR_RNDN);
-    }
-    for (mpfr_ptr v : {x, y, xx, yy, xy})
-        mpfr_clear(v);
-    return n;
 }
 }
 
@@ -444,13 +420,22 @@ void TstExploration::orbitOfADeepPointIsItsCountInThePicture()
     const MandelbrotSession& session = driver_->Session();
     const DeepPoint c = DeepPointAt(session.ExactView().view, session.GridWidth(), session.GridHeight(), grid.x(),
                                     grid.y());
-    const int expected = MpfrCount(c.cx.get(), c.cy.get(), 6000);
+    const int expected = PlainMpfrCount(c.cx.get(), c.cy.get(), 6000);
     QVERIFY2(expected > 0 && expected < 6000, qPrintable(QString::number(expected)));
     // The orbit of the rounded c would say otherwise.
     const Orbit rounded = TraceOrbit(Formula{FormulaKind::Mandelbrot}, mpfr_get_d(c.cx.get(), MPFR_RNDN),
                                      mpfr_get_d(c.cy.get(), MPFR_RNDN), 6000);
     QVERIFY2(rounded.iterations != expected, qPrintable(QString::number(expected)));
     QCOMPARE(orbit->text(), QStringLiteral("Orbit: escapes at iteration %1 (the picture's count)").arg(expected));
+    QTest::keyRelease(picture, Qt::Key_Shift);
+
+    // A picture stopped before it was whole has no count to tell.
+    place.scale = "1e-31";
+    QVERIFY(!driver_->form1.Mandelbrot().GoTo(place));
+    driver_->form1.Mandelbrot().Cancel();
+    QVERIFY(driver_->Settle());
+    QTest::keyPress(picture, Qt::Key_Shift);
+    QCOMPARE(orbit->text(), QStringLiteral("Orbit: the picture was not drawn whole, so its count is not known"));
     QTest::keyRelease(picture, Qt::Key_Shift);
 }
 

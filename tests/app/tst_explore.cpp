@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWheelEvent>
 
 namespace {
 }
@@ -155,6 +156,44 @@ private slots:
 
         QVERIFY(driver_->Trigger("mnuBookmarkDelete1"));
         QVERIFY(!driver_->Action("mnuBookmark1"));
+        QVERIFY(driver_->messages.empty());
+    }
+
+    // The figure list follows a location or a formula drawn from its menu to the Mandelbrot set,
+    // even when a wheel turn takes the place of the location's render at once.
+    void FigureListFollowsTheMandelbrotPicture()
+    {
+        QTemporaryDir dir;
+        const QString place = dir.filePath("place.volutra");
+        QFile file(place);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("volutra-location 1\nscale 0.01\ncentre -0.75 0.1\ncount 300\n");
+        file.close();
+        const auto drawKoch = [this] {
+            QVERIFY(driver_->PickFigure(QStringLiteral("Кривая Коха")));
+            Form1Driver::OrderBox(&driver_->form1.KochDialog())->setText("3");
+            QVERIFY(driver_->Draw());
+            QVERIFY(driver_->Action("mnuKohOption")->isEnabled());
+        };
+        const auto expectMandelbrot = [this](const char* how) {
+            QVERIFY2(driver_->Combo()->currentText() == QStringLiteral("Множество Мандельброта"), how);
+            QVERIFY2(driver_->Action("mnuMandelbrotOptions")->isEnabled(), how);
+            QVERIFY2(!driver_->Action("mnuKohOption")->isEnabled(), how);
+        };
+
+        drawKoch();
+        driver_->form1.OpenLocation(place);
+        auto* picture = driver_->Find<QWidget>("Picture1");
+        QWheelEvent wheel(QPointF(200, 200), picture->mapToGlobal(QPointF(200, 200)), {}, QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picture, &wheel);
+        QVERIFY(driver_->Settle());
+        expectMandelbrot("a location, its render replaced by a wheel turn");
+
+        drawKoch();
+        driver_->form1.MandelbrotDialog().findChild<QLineEdit*>(QStringLiteral("txtCountColors"))->setText("100");
+        QVERIFY(driver_->Trigger("mnuFormula1"));
+        expectMandelbrot("a formula from its menu");
         QVERIFY(driver_->messages.empty());
     }
 

@@ -441,6 +441,13 @@ void TstExtras::doubleDensityExportEqualsTheEngineAtTheDoubledGrid()
     QCOMPARE(exported.size(), QSize(1281, 1281));
     QCOMPARE(driver_->form1.statusBar()->currentMessage(),
              "Saved " + QDir::toNativeSeparators(directory_->filePath("dense.png")) + " (1281 × 1281)");
+    // It gives way to the point's readout once the pointer moves over the picture.
+    auto* picture = driver_->Find<QWidget>(QStringLiteral("Picture1"));
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), picture->mapToGlobal(QPointF(50, 50)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &move);
+    QVERIFY(driver_->form1.statusBar()->currentMessage().isEmpty());
+    QVERIFY(driver_->Find<QLabel>(QStringLiteral("statusPoint"))->isVisible());
 
     // The engine at the doubled grid: 1280 x 1280 over the same region, half the scale.
     const MandelbrotSession& session = driver_->Session();

@@ -2,6 +2,8 @@
 // double-double against MPFR, and the rounding estimate against the true error of an orbit in
 // doubles.
 
+#include "plainmpfrcount.h"
+
 #include "deep/bigfloat.h"
 #include "deep/doubledouble.h"
 #include "deep/preciseorbit.h"
@@ -230,22 +232,10 @@ TEST(RoundingEstimate, PassesItsLimitOnceTheBoundDoes)
 std::int32_t PlainCount(const BigFloat& cx, const BigFloat& cy, Cx<DoubleDouble> dc, std::int32_t maxIterations)
 {
     const long bits = 400;
-    BigFloat px(bits), py(bits), x(0.0, bits), y(0.0, bits), xx(bits), yy(bits), norm(bits);
+    BigFloat px(bits), py(bits);
     mpfr_add(px.get(), cx.get(), Exact(dc.x).get(), MPFR_RNDN);
     mpfr_add(py.get(), cy.get(), Exact(dc.y).get(), MPFR_RNDN);
-    for (std::int32_t n = 0; n < maxIterations; ++n) {
-        mpfr_sqr(xx.get(), x.get(), MPFR_RNDN);
-        mpfr_sqr(yy.get(), y.get(), MPFR_RNDN);
-        mpfr_add(norm.get(), xx.get(), yy.get(), MPFR_RNDN);
-        if (mpfr_cmp_ui(norm.get(), 9) >= 0)
-            return n;
-        mpfr_mul(y.get(), x.get(), y.get(), MPFR_RNDN);
-        mpfr_mul_2ui(y.get(), y.get(), 1, MPFR_RNDN);
-        mpfr_add(y.get(), y.get(), py.get(), MPFR_RNDN);
-        mpfr_sub(x.get(), xx.get(), yy.get(), MPFR_RNDN);
-        mpfr_add(x.get(), x.get(), px.get(), MPFR_RNDN);
-    }
-    return maxIterations;
+    return PlainMpfrCount(px.get(), py.get(), maxIterations, bits);
 }
 
 struct RerunPoint {

@@ -23,6 +23,13 @@ std::optional<QByteArray> Read(const QByteArray& bytes)
 }
 }
 
+// QBuffer warns of every seek past its end, which a chunk's length may ask for.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
