@@ -81,8 +81,11 @@ ExplorationTools::ExplorationTools(Form1& window, QMenu& optionMenu, PictureBox&
             PlaceBeside(*pane_, 0);
         pane_->setVisible(shown);
     });
-    connect(pane_, &QDockWidget::visibilityChanged, this, [this] { paneAction_->setChecked(!pane_->isHidden()); });
-    connect(pane_, &QDockWidget::topLevelChanged, this, &ExplorationTools::PaneDocking);
+    connect(pane_, &QDockWidget::visibilityChanged, this, [this] {
+        paneAction_->setChecked(!pane_->isHidden());
+        FitWindowToPane();
+    });
+    connect(pane_, &QDockWidget::topLevelChanged, this, &ExplorationTools::FitWindowToPane);
 
     overlay_ = new OrbitOverlay(&picture_);
     orbitStatus_ = new QLabel(window_.statusBar());
@@ -100,6 +103,8 @@ ExplorationTools::ExplorationTools(Form1& window, QMenu& optionMenu, PictureBox&
             editor.activateWindow();
         });
     });
+    // A location is of the Mandelbrot set: the Formula menu says so.
+    connect(&session_, &MandelbrotSession::LocationTaken, this, [this] { formulaActions_.front()->setChecked(true); });
     // A wheel turn or drag under a still pointer changes the view without a mouse move: an
     // orbit shown is traced again on the new picture.
     connect(&session_, &MandelbrotSession::RenderEnded, this, [this] {
@@ -277,11 +282,11 @@ void ExplorationTools::PlaceBeside(QWidget& window, int below)
     ::PlaceBeside(window, window_, below);
 }
 
-void ExplorationTools::PaneDocking(bool floating)
+void ExplorationTools::FitWindowToPane()
 {
-    // The main window has a fixed size: docking the pane widens it by the pane, so the canvas
-    // keeps its size; floating it again gives the width back.
-    if (!floating) {
+    // The main window has a fixed size: the pane docked and shown widens it by the pane, so the
+    // canvas keeps its size; floated or hidden, the pane gives the width back.
+    if (!pane_->isFloating() && !pane_->isHidden()) {
         if (undockedSize_.isEmpty())
             undockedSize_ = window_.size();
         window_.setFixedSize(undockedSize_.width() + pane_->sizeHint().width(), undockedSize_.height());

@@ -56,7 +56,7 @@ private:
     void ShowOrbit();
     void HideOrbit();
     void Retranslate();
-    void PaneDocking(bool floating);
+    void FitWindowToPane();
     void PlaceBeside(QWidget& window, int below);
 
     Form1& window_;

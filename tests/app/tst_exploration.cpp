@@ -321,6 +321,12 @@ void TstExploration::paneDocksBesideTheCanvas()
     QTRY_VERIFY(driver_->form1.width() > window.width());
     QCOMPARE(picture->size(), canvas);
     QVERIFY(pane.geometry().left() >= picture->geometry().right());
+    // Hidden while docked, it gives the width back, and takes it again when shown.
+    driver_->Action(QStringLiteral("mnuJuliaPane"))->trigger();
+    QTRY_COMPARE(driver_->form1.size(), window);
+    driver_->Action(QStringLiteral("mnuJuliaPane"))->trigger();
+    QTRY_VERIFY(driver_->form1.width() > window.width());
+    QCOMPARE(picture->size(), canvas);
     pane.setFloating(true);
     QTRY_COMPARE(driver_->form1.size(), window);
     QCOMPARE(picture->size(), canvas);

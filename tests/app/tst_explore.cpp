@@ -194,6 +194,12 @@ private slots:
         driver_->form1.MandelbrotDialog().findChild<QLineEdit*>(QStringLiteral("txtCountColors"))->setText("100");
         QVERIFY(driver_->Trigger("mnuFormula1"));
         expectMandelbrot("a formula from its menu");
+        // The location is of the Mandelbrot set again: the Formula menu follows it.
+        QVERIFY(driver_->Action("mnuFormula1")->isChecked());
+        driver_->form1.OpenLocation(place);
+        QVERIFY(driver_->Settle());
+        QVERIFY(driver_->Action("mnuFormula0")->isChecked());
+        QVERIFY(!driver_->Action("mnuFormula1")->isChecked());
         QVERIFY(driver_->messages.empty());
     }
 
