@@ -1,5 +1,7 @@
 #include "toolkit/filechooser.h"
 
+#include "toolkit/ownedwindow.h"
+
 #include <QFileDialog>
 #include <QRegularExpression>
 
@@ -42,7 +44,10 @@ std::optional<FileChoice> ChooseFileToSave(QWidget* parent, const FileRequest& r
                      [&dialog](const QString& filter) { dialog.setDefaultSuffix(FilterSuffix(filter)); });
     if (!request.suggestedName.isEmpty())
         dialog.selectFile(request.suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    // As after a message box: the keyboard goes back to the window the chooser was for.
+    Reactivate(parent);
+    if (!chosen)
         return std::nullopt;
     return FileChoice{dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }
@@ -59,7 +64,10 @@ std::optional<FileChoice> ChooseFileToOpen(QWidget* parent, const FileRequest& r
     dialog.setNameFilters(request.filters);
     if (!request.suggestedName.isEmpty())
         dialog.selectFile(request.suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    // As after a message box: the keyboard goes back to the window the chooser was for.
+    Reactivate(parent);
+    if (!chosen)
         return std::nullopt;
     return FileChoice{dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }

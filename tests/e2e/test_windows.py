@@ -131,6 +131,17 @@ class KeyboardTest(WindowsTest):
         self.desktop.key("Escape")
         self.wait_focus(KOCH_DIALOG, "push button", "Background")
 
+    def test_file_chooser_gives_the_keyboard_back(self):
+        # A click gives the main window the keyboard (on a bare X server nothing else does);
+        # each chooser closed with Esc leaves it there: its shortcut opens the next one.
+        canvas = self.canvas()
+        self.desktop.click(*canvas.to_screen(100, 600))
+        for _ in range(2):
+            self.desktop.key("ctrl+s")
+            self.wait_window("Save picture")
+            self.desktop.key("Escape")
+            self.wait_window_gone("Save picture")
+
     def test_mandelbrot_ok_by_enter_refused_then_accepted(self):
         self.open_dialog(MANDELBROT, "Mandelbrot", MANDELBROT_DIALOG)
         # OK has the focus when the dialog first shows; Enter presses it, and an empty count is refused.
