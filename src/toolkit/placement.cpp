@@ -12,6 +12,15 @@ void PlaceBeside(QWidget& window, const QWidget& owner, int below)
     QPoint place(frame.right() + 8, frame.top() + below);
     if (const QScreen* screen = owner.screen()) {
         const QRect room = screen->availableGeometry();
+        if (place.x() + size.width() > room.right() + 1) {
+            // No room on the right: the left, if it has room; else over the owner's edge, but
+            // below its title bar, whose buttons stay in reach.
+            const int left = frame.left() - 8 - size.width();
+            if (left >= room.left())
+                place.setX(left);
+            else
+                place.setY(std::max(place.y(), owner.geometry().top()));
+        }
         place.setX(std::max(room.left(), std::min(place.x(), room.right() - size.width())));
         place.setY(std::max(room.top(), std::min(place.y(), room.bottom() - size.height())));
     }

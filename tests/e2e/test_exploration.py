@@ -180,6 +180,15 @@ class ExplorationTest(test_volutra.ProgramTest):
         self.draw_formula("Mandelbrot set", canvas)
         self.choose_menu("Opti0n", "Julia pane")
         self.wait_window(JULIA_PANE)
+        if self.desktop.window_manager:
+            # Beside the main window, or below its title bar where the screen has no room beside.
+            main_id = self.desktop.x_windows(harness.MAIN_TITLE)[0]
+            main_x, main_y, main_width, _ = self.desktop.x_geometry(main_id)
+            main_frame_x, main_frame_y, main_frame_width, _ = self.desktop.x_frame(main_id)
+            pane_x, pane_y, pane_width, _ = self.desktop.x_frame(self.desktop.x_windows(JULIA_PANE)[0])
+            beside = pane_x >= main_frame_x + main_frame_width or pane_x + pane_width <= main_frame_x
+            self.assertTrue(beside or pane_y >= main_y, "the pane at %d,%d covers the main window's title bar (%d to %d)"
+                            % (pane_x, pane_y, main_frame_y, main_y))
         # Each move's c, in the status bar and in the pane: the pane shows the one under the pointer.
         for u, v in ((300, 180), (350, 140), (395, 130), (470, 300)):
             self.desktop.move(*canvas.to_screen(u, v))
