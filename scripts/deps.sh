@@ -1,6 +1,6 @@
 # Sourced by scripts/run and scripts/test: installs the Debian packages the build needs.
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-          libxcb1-dev libgtest-dev zlib1g-dev libmpfr-dev libgmp-dev "$@")
+          libxcb1-dev libgtest-dev zlib1g-dev libmpfr-dev libgmp-dev qt6-translations-l10n "$@")
 
 # Root runs apt-get itself; anyone else through sudo, which must not stop to ask for a
 # password: -n fails at once instead, and says why.

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -347,6 +348,18 @@ void Form1::UpdateViewCommands()
 void Form1::SetLanguage(Language language)
 {
     language_ = language;
+    // Qt's own choosers and buttons speak Russian too, from Qt's translations where installed.
+    if (language == Language::Russian) {
+        if (!qtTranslator_) {
+            auto translator = std::make_unique<QTranslator>();
+            if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                qtTranslator_ = std::move(translator);
+        }
+        if (qtTranslator_)
+            QCoreApplication::installTranslator(qtTranslator_.get());
+    } else if (qtTranslator_) {
+        QCoreApplication::removeTranslator(qtTranslator_.get());
+    }
     ApplyLanguage(language, [this](const QString& name) { return WindowByName(name); });
     session_->SetLanguage(language);
     if (explore_)

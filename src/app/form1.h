@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -114,6 +115,7 @@ private:
     std::unique_ptr<Ui::Form1> ui_;
     MainWindowState state_;
     Language language_ = Language::English;
+    std::unique_ptr<QTranslator> qtTranslator_;
     QPointer<Form2> form2_;
     QPointer<Form3> form3_;
     QPointer<Form4> form4_;

@@ -20,6 +20,7 @@
 #include "view/measure.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -195,9 +196,18 @@ void TstExploration::captionsFollowTheLanguage()
     QCOMPARE(editor.findChild<QPushButton*>(QStringLiteral("cmdLSystemDraw"))->text(), QStringLiteral("Рисовать"));
     QCOMPARE(editor.windowTitle(), QStringLiteral("Кривые L-систем"));
     QCOMPARE(driver_->form1.Tools().Pane().windowTitle(), QStringLiteral("Множество Жюлиа"));
+    // Qt's own file chooser speaks Russian too (Qt's translations, package qt6-translations-l10n).
+    const auto lookIn = [] {
+        QFileDialog chooser;
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        const auto labels = chooser.findChildren<QLabel*>(QStringLiteral("lookInLabel"));
+        return labels.isEmpty() ? QString() : labels.front()->text();
+    };
+    QCOMPARE(lookIn(), QStringLiteral("Перейти к:"));
     driver_->Action(QStringLiteral("mnuEnglish"))->trigger();
     QVERIFY(driver_->Settle());
     QCOMPARE(driver_->Action(QStringLiteral("mnuFormula5"))->text(), QStringLiteral("Multibrot z^5"));
+    QCOMPARE(lookIn(), QStringLiteral("Look in:"));
 }
 
 void TstExploration::DrawMandelbrot(const QString& count)
