@@ -243,27 +243,28 @@ void ExplorationTools::ShowOrbit()
         pointer_->y() < 0 || pointer_->y() > session_.GridHeight())
         return;
     window_.statusBar()->clearMessage();
+    QString text;
+    QString tip;
     if (session_.Deep()) {
         // The orbit in doubles is not the point's own there: the count is the render's, and no
         // path is drawn.
         overlay_->SetPath({});
         const std::optional<std::int32_t> count = session_.ShownCountAt(*pointer_);
-        const ExtraText text = count ? (*count < session_.MaxIterations() ? ExtraText::OrbitDeepEscapes
+        const ExtraText says = count ? (*count < session_.MaxIterations() ? ExtraText::OrbitDeepEscapes
                                                                           : ExtraText::OrbitDeepStays)
                                : session_.Rendering() ? ExtraText::OrbitDeepPending
                                                       : ExtraText::OrbitDeepUnfinished;
-        orbitStatus_->setText(count ? ExtraTextIn(language_, text).arg(*count) : ExtraTextIn(language_, text));
-        orbitStatus_->setToolTip(ExtraTextIn(language_, ExtraText::OrbitDeepTip));
-        orbitStatus_->show();
-        orbitShown_ = true;
-        return;
+        text = count ? ExtraTextIn(language_, says).arg(*count) : ExtraTextIn(language_, says);
+        tip = ExtraTextIn(language_, ExtraText::OrbitDeepTip);
+    } else {
+        const MandelbrotView& view = session_.View().view;
+        const PlanePoint c = PointAt(view, session_.GridWidth(), session_.GridHeight(), pointer_->x(), pointer_->y());
+        const Orbit orbit = TraceOrbit(session_.ShownFormula(), c.cx, c.cy, session_.MaxIterations());
+        overlay_->SetPath(OrbitOnGrid(orbit, view, session_.GridWidth(), session_.GridHeight()));
+        text = OrbitStatusText(language_, orbit);
     }
-    const MandelbrotView& view = session_.View().view;
-    const PlanePoint c = PointAt(view, session_.GridWidth(), session_.GridHeight(), pointer_->x(), pointer_->y());
-    const Orbit orbit = TraceOrbit(session_.ShownFormula(), c.cx, c.cy, session_.MaxIterations());
-    overlay_->SetPath(OrbitOnGrid(orbit, view, session_.GridWidth(), session_.GridHeight()));
-    orbitStatus_->setText(OrbitStatusText(language_, orbit));
-    orbitStatus_->setToolTip(QString());
+    orbitStatus_->setText(text);
+    orbitStatus_->setToolTip(tip);
     orbitStatus_->show();
     orbitShown_ = true;
 }

@@ -708,7 +708,8 @@ void MandelbrotSession::UpdateStatus()
 
 std::optional<std::int32_t> MandelbrotSession::ShownCountAt(QPointF position) const
 {
-    if (!kept_ || Busy())
+    // Every render forgets the counts at its start and keeps its own only when it is complete.
+    if (!kept_)
         return std::nullopt;
     const long column = std::lround(position.x());
     const long row = std::lround(position.y());

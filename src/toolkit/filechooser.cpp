@@ -11,6 +11,16 @@ std::function<std::optional<FileChoice>(const FileRequest&)>& Handler()
     static std::function<std::optional<FileChoice>(const FileRequest&)> handler;
     return handler;
 }
+
+// Runs the chooser; as after a message box, the keyboard then goes back to the window it was for.
+std::optional<FileChoice> Choose(QFileDialog& dialog, QWidget* parent)
+{
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    Reactivate(parent);
+    if (!chosen)
+        return std::nullopt;
+    return FileChoice{dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
+}
 }
 
 void SetFileChooserHandler(std::function<std::optional<FileChoice>(const FileRequest&)> handler)
@@ -44,12 +54,7 @@ std::optional<FileChoice> ChooseFileToSave(QWidget* parent, const FileRequest& r
                      [&dialog](const QString& filter) { dialog.setDefaultSuffix(FilterSuffix(filter)); });
     if (!request.suggestedName.isEmpty())
         dialog.selectFile(request.suggestedName);
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    // As after a message box: the keyboard goes back to the window the chooser was for.
-    Reactivate(parent);
-    if (!chosen)
-        return std::nullopt;
-    return FileChoice{dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
+    return Choose(dialog, parent);
 }
 
 std::optional<FileChoice> ChooseFileToOpen(QWidget* parent, const FileRequest& request)
@@ -64,10 +69,5 @@ std::optional<FileChoice> ChooseFileToOpen(QWidget* parent, const FileRequest& r
     dialog.setNameFilters(request.filters);
     if (!request.suggestedName.isEmpty())
         dialog.selectFile(request.suggestedName);
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    // As after a message box: the keyboard goes back to the window the chooser was for.
-    Reactivate(parent);
-    if (!chosen)
-        return std::nullopt;
-    return FileChoice{dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
+    return Choose(dialog, parent);
 }

@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 // The main window on screen, driven as a user drives it: the figure list by keyboard,
@@ -98,6 +100,18 @@ public:
 
     // Waits until no render runs and the input held during it has taken effect.
     bool Settle(int timeoutMs = 120000) { return WaitIdle(form1, timeoutMs); }
+    // A location of that scale, centre and count, in the designed colours.
+    static Location Place(std::string scale, std::string centreRe, std::string centreIm, std::int32_t count)
+    {
+        Location place;
+        place.scale = std::move(scale);
+        place.centreRe = std::move(centreRe);
+        place.centreIm = std::move(centreIm);
+        place.count = count;
+        return place;
+    }
+    // Goes to the location as Open location does and waits for its picture.
+    bool GoTo(const Location& place) { return !form1.Mandelbrot().GoTo(place) && Settle(); }
     // Picks the Mandelbrot set, types the count into its dialog and draws.
     bool DrawMandelbrot(const QString& count)
     {

@@ -415,13 +415,8 @@ void TstExploration::orbitOfADeepPointIsItsCountInThePicture()
 {
     auto* picture = driver_->Find<PictureBox>(QStringLiteral("Picture1"));
     DrawMandelbrot("50");
-    Location place;
-    place.scale = "1e-30";
-    place.centreRe = "-0.743643887037158";
-    place.centreIm = "0.131825904205312";
-    place.count = 6000;
-    QVERIFY(!driver_->form1.Mandelbrot().GoTo(place));
-    QVERIFY(driver_->Settle());
+    Location place = Form1Driver::Place("1e-30", "-0.743643887037158", "0.131825904205312", 6000);
+    QVERIFY(driver_->GoTo(place));
     QVERIFY(driver_->Session().Deep());
 
     const QPoint at(100, 100);

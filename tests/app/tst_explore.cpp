@@ -165,10 +165,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString place = dir.filePath("place.volutra");
-        QFile file(place);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("volutra-location 1\nscale 0.01\ncentre -0.75 0.1\ncount 300\n");
-        file.close();
+        QVERIFY(WriteFile(place, "volutra-location 1\nscale 0.01\ncentre -0.75 0.1\ncount 300\n"));
         const auto drawKoch = [this] {
             QVERIFY(driver_->PickFigure(QStringLiteral("Кривая Коха")));
             Form1Driver::OrderBox(&driver_->form1.KochDialog())->setText("3");
@@ -210,10 +207,7 @@ private slots:
         const QByteArray before = PixelChecksum(driver_->Picture());
         QTemporaryDir dir;
         const QString bad = dir.filePath("bad.volutra");
-        QFile file(bad);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("volutra-location 1\nscale 0.5\ncentre -0.5 0.2\ncount 99999999999\n");
-        file.close();
+        QVERIFY(WriteFile(bad, "volutra-location 1\nscale 0.5\ncentre -0.5 0.2\ncount 99999999999\n"));
         Drop(bad);
         QVERIFY(driver_->Settle());
         QCOMPARE(driver_->messages.size(), std::size_t{1});
@@ -221,9 +215,7 @@ private slots:
         QCOMPARE(PixelChecksum(driver_->Picture()), before);
 
         // Past the deepest scale: that is the reason, not the range of doubles.
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("volutra-location 1\nscale 1e-20000\ncentre -0.5 0.2\ncount 200\n");
-        file.close();
+        QVERIFY(WriteFile(bad, "volutra-location 1\nscale 1e-20000\ncentre -0.5 0.2\ncount 200\n"));
         Drop(bad);
         QVERIFY(driver_->Settle());
         QCOMPARE(driver_->messages.size(), std::size_t{2});
@@ -241,6 +233,13 @@ private slots:
     }
 
 private:
+    // The whole file is text, written anew.
+    static bool WriteFile(const QString& path, const char* text)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == qint64(qstrlen(text));
+    }
+
     void Drop(const QString& path)
     {
         QMimeData data;

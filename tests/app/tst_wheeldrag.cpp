@@ -216,13 +216,7 @@ void TestWheelDrag::aClickStillZoomsAndAShakyOneToo()
 void TestWheelDrag::wheelAndDragWorkOnADeepView()
 {
     DrawMandelbrot("50", "2");
-    Location place;
-    place.scale = "1e-500";
-    place.centreRe = "-1.75";
-    place.centreIm = "0";
-    place.count = 100;
-    QVERIFY(!driver_->form1.Mandelbrot().GoTo(place));
-    QVERIFY(driver_->Settle());
+    QVERIFY(driver_->GoTo(Form1Driver::Place("1e-500", "-1.75", "0", 100)));
     QVERIFY(driver_->Session().Deep());
 
     const QPointF at(100, 400);
@@ -260,11 +254,7 @@ void TestWheelDrag::wheelAndDragWorkOnADeepView()
 void TestWheelDrag::wheelSupersedesARenderAndAHeldClickFollows()
 {
     DrawMandelbrot("50", "2");
-    Location place;
-    place.scale = "1e-500";
-    place.centreRe = "-1.75";
-    place.centreIm = "0";
-    place.count = 100;
+    const Location place = Form1Driver::Place("1e-500", "-1.75", "0", 100);
     QVERIFY(!driver_->form1.Mandelbrot().GoTo(place));
     // No event has been handled since: the render of the location runs.
     QVERIFY(driver_->Session().Rendering());
